@@ -1,0 +1,252 @@
+/*
+ * gclkgamma.h - gamma-correction tables for grayscale-clock (GCLK) LED drivers
+ *
+ * An LED display driver of this kind shows a gray level by lighting a pixel
+ * for a number of grayscale-clock cycles within each frame.  How many distinct
+ * levels a panel can show follows from its timing: the real gray level is
+ *
+ *     real gray level = refresh frequency * GCLK / frame frequency - 1
+ *
+ * and its bit depth is the smallest of 11..16 bits whose power of two holds it.
+ * This library turns that timing, a gamma exponent, a merge-bit mode and a
+ * delta into a 256-entry gamma-correction table: one value per 8-bit input
+ * code, scaled to a 16-bit range (0..65535, with 65536 reachable at the top
+ * for real gray levels of 2048 and 65536).
+ *
+ * The results are exact: the same parameters give the same table, to the last
+ * count, on every platform the library is built for.
+ *
+ * ---------------------------------------------------------------------------
+ * State and threads
+ * ---------------------------------------------------------------------------
+ * The library holds exactly one set of parameters and tables per process.  It
+ * is created with its defaults by the first call of any function below and
+ * lives until the process ends; nothing is ever read from or kept on disk.
+ * The defaults are: GCLK, frame and refresh frequency 0, gamma 3.0, gamma
+ * model 0, merge-bit mode 0, delta 0, diagnostic code 0, derived values 0,
+ * completion flag false and all tables empty.
+ *
+ * The library is NOT thread-safe.  Nothing is locked: call it from one thread
+ * at a time (typically the host's UI thread).
+ *
+ * ---------------------------------------------------------------------------
+ * Call order
+ * ---------------------------------------------------------------------------
+ *     setGCLK(130);            // or doubleFre(...)
+ *     setFrameFre(60);
+ *     setRefreshFre(960);
+ *     setGammaValue(2.2f);
+ *     set_MergeBit(0);
+ *     setGammaDelta(0);
+ *     if (get_ErrorInfo() == 0) {    // derive and validate
+ *         int table[256];
+ *         process();                 // compute
+ *         if (isGammaCorrectionOverFlag())
+ *             getCorrectedDataSet(table);   // fetch, clears the flag
+ *     }
+ *
+ * The setters only store their argument: no range check, no conversion, and
+ * no derived value is updated.  The derived real gray level and bit depth
+ * change only in get_ErrorInfo(), so call it after the last setter and before
+ * process().  process() itself checks nothing: run it only after
+ * get_ErrorInfo() returned 0.  It runs on rejected parameters all the same,
+ * without crashing, but the table it gives is then of no use to a display.
+ *
+ * ---------------------------------------------------------------------------
+ * Errors
+ * ---------------------------------------------------------------------------
+ * Only get_ErrorInfo() reports anything; no other function reports errors.
+ * Its codes are stable:
+ *     GCLKGAMMA_OK                   0  parameters usable
+ *     GCLKGAMMA_ERR_GAMMA            1  gamma exponent not strictly in (1, 5)
+ *     GCLKGAMMA_ERR_GRAY_LEVEL       2  real gray level not in 10..65536
+ *     GCLKGAMMA_ERR_GRAY_LEVEL_BIT   3  bit depth not in 11..16 (not returned
+ *                                       in practice, except when the library
+ *                                       could not allocate its state)
+ *
+ * Should memory run out (the library needs well under a megabyte), the call
+ * that needed it returns without completing: process() then leaves the
+ * completion flag unset.  No C++ exception ever leaves the library.
+ *
+ * ---------------------------------------------------------------------------
+ * Output besides the table
+ * ---------------------------------------------------------------------------
+ * process() prints a trace of the optimized curve to the C runtime's standard
+ * output, one line "%d = %d\r\n" per entry (index, entry * 8).  When the code
+ * stored with reserve() matches a code derived from the local time, process()
+ * also writes the diagnostic snapshot "test.gamma" into the current
+ * directory; see reserve().
+ *
+ * ---------------------------------------------------------------------------
+ * Binary interface
+ * ---------------------------------------------------------------------------
+ * Plain C functions with undecorated names and the platform's default C
+ * calling convention (cdecl on 32-bit Windows: the caller removes the
+ * arguments).  "int" is a signed 32-bit integer, "float" a 32-bit IEEE float,
+ * and the bool result is a single byte, 1 for true and 0 for false.
+ */
+#ifndef GCLKGAMMA_H
+#define GCLKGAMMA_H
+
+#define GCLKGAMMA_VERSION_MAJOR 1
+#define GCLKGAMMA_VERSION_MINOR 0
+#define GCLKGAMMA_VERSION_PATCH 0
+#define GCLKGAMMA_VERSION_STRING "1.0.0"
+
+/*
+ * GCLKGAMMA_API marks the exported functions.  When building the library,
+ * GCLKGAMMA_BUILDING is defined; a host that links the static core directly
+ * may define GCLKGAMMA_STATIC.
+ */
+#if defined(GCLKGAMMA_STATIC)
+#  define GCLKGAMMA_EXPORT
+#elif defined(_WIN32) || defined(__CYGWIN__)
+#  if defined(GCLKGAMMA_BUILDING)
+#    define GCLKGAMMA_EXPORT __declspec(dllexport)
+#  else
+#    define GCLKGAMMA_EXPORT __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__)
+#  define GCLKGAMMA_EXPORT __attribute__((visibility("default")))
+#else
+#  define GCLKGAMMA_EXPORT
+#endif
+
+/*
+ * Hosts built with other compilers only keep the stack 4-byte aligned on
+ * 32-bit x86, while the library's SSE2 code assumes 16; its entry points
+ * realign the stack themselves.
+ */
+#if defined(GCLKGAMMA_BUILDING) && defined(__GNUC__) && defined(__i386__)
+#  define GCLKGAMMA_ALIGN_STACK __attribute__((force_align_arg_pointer))
+#else
+#  define GCLKGAMMA_ALIGN_STACK
+#endif
+
+#define GCLKGAMMA_API GCLKGAMMA_EXPORT GCLKGAMMA_ALIGN_STACK
+
+#ifdef __cplusplus
+extern "C" {
+#else
+#  include <stdbool.h>
+#endif
+
+/* Codes returned by get_ErrorInfo(). */
+#define GCLKGAMMA_OK 0
+#define GCLKGAMMA_ERR_GAMMA 1
+#define GCLKGAMMA_ERR_GRAY_LEVEL 2
+#define GCLKGAMMA_ERR_GRAY_LEVEL_BIT 3
+
+/* Number of values getCorrectedDataSet() copies after a normal process(). */
+#define GCLKGAMMA_TABLE_SIZE 256
+
+/* =========================================================================
+ * Parameters
+ *
+ * Each setter stores its argument unchanged, whatever its value; the last
+ * call wins.  Nothing is checked here: get_ErrorInfo() checks.
+ * ========================================================================= */
+
+/*! setGCLK() : stores the grayscale clock count: the number of GCLK cycles a
+ *  scan line gets in one refresh period.  Shares its storage with doubleFre():
+ *  whichever of the two is called last decides. */
+GCLKGAMMA_API void setGCLK(int gclk);
+
+/*! doubleFre() : sets the grayscale clock count from a frequency multiple:
+ *  1 -> 1024, 2 -> 512, 4 -> 256, 8 -> 128.  Any other argument leaves the
+ *  count unchanged. */
+GCLKGAMMA_API void doubleFre(int multiple);
+
+/*! setFrameFre() : stores the frame frequency (frames per second, e.g. 60).
+ *  A frame frequency of 0 makes get_ErrorInfo() keep the previous real gray
+ *  level instead of dividing by it. */
+GCLKGAMMA_API void setFrameFre(int frameFrequency);
+
+/*! setRefreshFre() : stores the refresh frequency (refreshes per second,
+ *  e.g. 960: a multiple of the frame frequency). */
+GCLKGAMMA_API void setRefreshFre(int refreshFrequency);
+
+/*! setGammaValue() : stores the gamma exponent (default 3.0).  Values are
+ *  stored as given, NaN and infinities included; get_ErrorInfo() accepts
+ *  only values strictly between 1.0 and 5.0. */
+GCLKGAMMA_API void setGammaValue(float gamma);
+
+/*! set_GammaModel() : stores a gamma model selector.  It has no effect on the
+ *  tables: process() always sets the model to 1. */
+GCLKGAMMA_API void set_GammaModel(int model);
+
+/*! set_MergeBit() : stores the merge-bit mode, which chooses how many low bits
+ *  of the scan order stay in place: 0 -> none (plain bit reversal), 1 -> one,
+ *  2 -> two, any other value -> three.  At real gray levels of exactly 2048,
+ *  4096, 8192, 16384 and 32768 process() uses plain bit reversal whatever the
+ *  mode. */
+GCLKGAMMA_API void set_MergeBit(int mode);
+
+/*! setGammaDelta() : stores a delta (in gray-level counts) that process() adds
+ *  to every inner entry of the optimized curve, entries 1 to 254; the first
+ *  and last entries are left as they are.  Sums wrap in 32 bits. */
+GCLKGAMMA_API void setGammaDelta(int delta);
+
+/*! reserve() : stores the diagnostic code.  When it equals
+ *  (day of month + hour + minute of the local time) * M, with M the library's
+ *  build-time multiplier GCLKGAMMA_DIAG_MULTIPLIER (1000 unless the build
+ *  chose another), process() writes the snapshot file "test.gamma" into the
+ *  current directory.  The default 0 never matches. */
+GCLKGAMMA_API void reserve(int code);
+
+/* =========================================================================
+ * Validation and derived values
+ * ========================================================================= */
+
+/*! get_ErrorInfo() : derives the real gray level and its bit depth from the
+ *  parameters and validates them.
+ *  - If the frame frequency is not 0, the real gray level becomes
+ *    trunc(float(refresh * GCLK) / float(frame)) - 1, the product taken in
+ *    32-bit arithmetic that wraps; otherwise it keeps its previous value.
+ *  - The bit depth becomes the smallest of 11..16 whose power of two is at
+ *    least the real gray level (11 below 2048, 16 above 32768).
+ *  Both are stored whatever the result.  The checks run in this order and
+ *  the first failing one decides:
+ *  @return GCLKGAMMA_ERR_GAMMA (1) if gamma >= 5.0 or gamma <= 1.0 (a NaN
+ *          passes this check), GCLKGAMMA_ERR_GRAY_LEVEL (2) if the real gray
+ *          level is above 65536 or below 10, GCLKGAMMA_ERR_GRAY_LEVEL_BIT (3)
+ *          if the bit depth is outside 11..16, else GCLKGAMMA_OK (0). */
+GCLKGAMMA_API int get_ErrorInfo(void);
+
+/*! getRealGrayLevel() : @return the real gray level derived by the last
+ *  get_ErrorInfo(), or 0 if it has not been called. */
+GCLKGAMMA_API int getRealGrayLevel(void);
+
+/*! getGrayLevelBit() : @return the bit depth (11..16) derived by the last
+ *  get_ErrorInfo(), or 0 if it has not been called. */
+GCLKGAMMA_API int getGrayLevelBit(void);
+
+/* =========================================================================
+ * Computation and result
+ * ========================================================================= */
+
+/*! process() : computes the gamma-correction table from the stored parameters
+ *  and the values derived by the last get_ErrorInfo(), prints the trace to
+ *  standard output, writes "test.gamma" if the diagnostic code matches (see
+ *  reserve()), and sets the completion flag.  Repeated calls with unchanged
+ *  parameters give the same table.  A real gray level above 65536 or below
+ *  0 leaves the table of the previous call (or none) in place. */
+GCLKGAMMA_API void process(void);
+
+/*! isGammaCorrectionOverFlag() : @return true after a process() call until the
+ *  next getCorrectedDataSet(), false otherwise (and before any process()). */
+GCLKGAMMA_API bool isGammaCorrectionOverFlag(void);
+
+/*! getCorrectedDataSet() : copies the result table into `buffer` and clears the
+ *  completion flag.  After a process() this is GCLKGAMMA_TABLE_SIZE (256)
+ *  values, so `buffer` must hold at least 256 ints; before any process(), or
+ *  when no table could be computed yet, nothing is copied.  The table is not
+ *  changed, so it can be fetched again.  A null `buffer` copies nothing and
+ *  still clears the flag. */
+GCLKGAMMA_API void getCorrectedDataSet(int *buffer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* GCLKGAMMA_H */
