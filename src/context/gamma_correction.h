@@ -27,6 +27,13 @@ enum ErrorCode : int32_t {
     kGrayLevelBitOutOfRange = 3,
 };
 
+// How process() computes the cutoff stage.  Both give the same table; the
+// literal walk is the slow reference that tests and benchmarks compare with.
+enum class CutoffMethod {
+    kFast,
+    kLiteralWalk,
+};
+
 class GammaCorrection {
 public:
     // Parameters, derived values and tables, in this order, with these
@@ -67,7 +74,8 @@ public:
     // `clock` gives the local time for the diagnostic trigger; the dump, when
     // triggered, is written to `dumpFile`.
     void process(std::ostream &console, const LocalTimeSource &clock,
-                 const std::filesystem::path &dumpFile);
+                 const std::filesystem::path &dumpFile,
+                 CutoffMethod cutoffMethod = CutoffMethod::kFast);
 
     bool isGammaCorrectionOverFlag() const noexcept { return m_OverFlag; }
 

@@ -23,10 +23,20 @@
 // long as o + c cannot wrap past INT32_MAX; where it could, the wrapped
 // threshold makes the walk's order matter, and the remaining entries are
 // settled by the literal walk instead.
+//
+// The scan orders the driver builds hold each of 0 .. N-1 once, so the
+// remaining values are "sorted" by marking them in a bitmap of N bits, which
+// stays in the first-level cache; the values are read once, in scan order.
+// Counting them into an array of N counters instead would scatter writes at
+// bit-reversed addresses over N counters, which keep landing in the same
+// cache sets.  Values outside 0 .. N-1, or repeated, take the general path:
+// a sorted copy.
 #include "pipeline/cutoff_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
+#include <optional>
 
 #include "common/int32_arith.h"
 
@@ -95,6 +105,180 @@ void sortValues(Table &values, std::vector<uint32_t> &counts) {
     }
 }
 
+// Whether o + c stays within int32 for every count c the entry can reach.
+bool thresholdCannotWrap(int32_t o, std::size_t remaining) {
+    return int64_t{o} + static_cast<int64_t>(remaining) <= std::numeric_limits<int32_t>::max();
+}
+
+// Settles the entries from `first` on by the literal walk, once the threshold
+// could wrap.  The values taken so far are exactly those of `behind` below
+// `smallestLeft` (every copy of a value is taken at once, since taking one
+// raises the threshold past the others), so what is left, in scan order, is
+// the rest of `behind`; with nothing left there is no `smallestLeft`.
+void finishByWalking(std::span<const int32_t> behind, std::optional<int32_t> smallestLeft,
+                     std::span<const int32_t> optimize, std::size_t first, std::size_t taken,
+                     Table &out, Table &copy) {
+    copy.clear();
+    if (smallestLeft) {
+        for (const int32_t v : behind) {
+            if (v >= *smallestLeft) {
+                copy.push_back(v);
+            }
+        }
+    }
+    walkLiterally(copy, optimize, first, static_cast<int32_t>(taken), out);
+}
+
+// The number of set bits.  std::popcount compiles to a library call for
+// processors without a population-count instruction, as the baseline x86
+// targets are; this stays inline.
+constexpr int bitCount(uint64_t w) {
+    w = w - ((w >> 1) & 0x5555555555555555u);
+    w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+    w = (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((w * 0x0101010101010101u) >> 56);
+}
+
+// Marks the values of `behind` in a bitmap over 0 .. limit-1.  Returns false,
+// for the general path, when a value lies outside that range or appears more
+// than once.
+bool markDistinct(std::span<const int32_t> behind, std::size_t limit,
+                  std::vector<uint64_t> &marks) {
+    if (limit > std::numeric_limits<uint32_t>::max()) {
+        return false;
+    }
+    const auto bound = static_cast<uint32_t>(limit);
+    marks.assign((limit + 63) / 64, 0);
+    uint64_t *const words = marks.data();
+    for (const int32_t v : behind) {
+        const auto u = static_cast<uint32_t>(v);
+        if (u >= bound) {
+            return false;
+        }
+        words[u >> 6] |= uint64_t{1} << (u & 63);
+    }
+    // A repeated value marks no new bit.  Counting afterwards is cheaper than
+    // testing each bit before setting it, which makes every mark wait for the
+    // one before it.
+    std::size_t marked = 0;
+    for (const uint64_t w : marks) {
+        marked += static_cast<std::size_t>(bitCount(w));
+    }
+    return marked == behind.size();
+}
+
+// How many set bits of `w` have fewer than `gaps` clear bits below them.
+int valuesWithFewerGaps(uint64_t w, int64_t gaps) {
+    int ones = 0;
+    for (int shift = 0; shift < 64 && gaps > 0; shift += 8) {
+        const auto byte = static_cast<unsigned>((w >> shift) & 0xffu);
+        const int byteOnes = bitCount(byte);
+        if (8 - byteOnes < gaps) {
+            gaps -= 8 - byteOnes;
+            ones += byteOnes;
+            continue;
+        }
+        for (int i = 0; i < 8; ++i) {
+            if ((byte >> i) & 1u) {
+                ++ones;
+            } else if (--gaps == 0) {
+                break;
+            }
+        }
+    }
+    return ones;
+}
+
+// The value of rank `rank` (from 0) among the marked ones.
+int32_t markedValueOfRank(const std::vector<uint64_t> &marks, std::size_t rank) {
+    for (std::size_t word = 0;; ++word) {
+        uint64_t w = marks[word];
+        const auto ones = static_cast<std::size_t>(bitCount(w));
+        if (rank < ones) {
+            for (; rank > 0; --rank) {
+                w &= w - 1;
+            }
+            return static_cast<int32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(w)));
+        }
+        rank -= ones;
+    }
+}
+
+// The table from the bitmap of the remaining values.  With distinct values
+// of at least 0, sorted[p] - p is the number of gaps below sorted[p]: the
+// integers from 0 up that do not remain.  So the sorted walk's test
+// sorted[p] < o + p reads "fewer than o gaps below sorted[p]", and since the
+// gaps only grow along the sorted values, the count taken after entry b is
+// the number of remaining values with fewer than max(O[0..b]) gaps below
+// them.  The bitmap is walked once, word by word, counting the gaps.
+void settleFromMarks(std::span<const int32_t> behind, const std::vector<uint64_t> &marks,
+                     std::span<const int32_t> optimize, Table &out, Table &copy) {
+    const std::size_t remaining = behind.size();
+    std::size_t word = 0;
+    int64_t gapsBefore = 0;        // gaps below bit 0 of marks[word]
+    std::size_t valuesBefore = 0;  // remaining values below bit 0 of marks[word]
+    std::size_t taken = 0;
+    int64_t highest = std::numeric_limits<int64_t>::min();
+    for (std::size_t b = 0; b < optimize.size(); ++b) {
+        const int32_t o = optimize[b];
+        if (!thresholdCannotWrap(o, remaining)) {
+            std::optional<int32_t> smallestLeft;
+            if (taken < remaining) {
+                smallestLeft = markedValueOfRank(marks, taken);
+            }
+            finishByWalking(behind, smallestLeft, optimize, b, taken, out, copy);
+            return;
+        }
+        if (o > highest) {
+            highest = o;
+            // Every value of a word whose gaps, added up, stay below o is
+            // taken.
+            while (word < marks.size()) {
+                const int ones = bitCount(marks[word]);
+                const int64_t gapsAfter = gapsBefore + 64 - ones;
+                if (gapsAfter >= o) {
+                    break;
+                }
+                gapsBefore = gapsAfter;
+                valuesBefore += static_cast<std::size_t>(ones);
+                ++word;
+            }
+            taken = valuesBefore;
+            if (word < marks.size()) {
+                taken += static_cast<std::size_t>(valuesWithFewerGaps(marks[word], o - gapsBefore));
+            }
+        }
+        out.push_back(static_cast<int32_t>(int64_t{o} + static_cast<int64_t>(taken)));
+    }
+}
+
+// The table from a sorted copy of the remaining values, for any values.
+void settleFromSortedCopy(std::span<const int32_t> behind, std::span<const int32_t> optimize,
+                          Table &out, CutoffScratch &scratch) {
+    Table &sorted = scratch.remaining;
+    sorted.assign(behind.begin(), behind.end());
+    sortValues(sorted, scratch.counts);
+
+    const std::size_t remaining = sorted.size();
+    std::size_t taken = 0;
+    for (std::size_t b = 0; b < optimize.size(); ++b) {
+        const int32_t o = optimize[b];
+        if (!thresholdCannotWrap(o, remaining)) {
+            std::optional<int32_t> smallestLeft;
+            if (taken < remaining) {
+                smallestLeft = sorted[taken];
+            }
+            finishByWalking(behind, smallestLeft, optimize, b, taken, out, sorted);
+            return;
+        }
+        const int64_t level = o;
+        while (taken < remaining && sorted[taken] < level + static_cast<int64_t>(taken)) {
+            ++taken;
+        }
+        out.push_back(static_cast<int32_t>(level + static_cast<int64_t>(taken)));
+    }
+}
+
 }  // namespace
 
 bool buildCutoffTable(std::span<const int32_t> scan, int32_t realGrayLevel,
@@ -104,34 +288,10 @@ bool buildCutoffTable(std::span<const int32_t> scan, int32_t realGrayLevel,
     }
     out.clear();
     const std::span<const int32_t> behind = scan.subspan(droppedCount(scan, realGrayLevel));
-    Table &sorted = scratch.remaining;
-    sorted.assign(behind.begin(), behind.end());
-    sortValues(sorted, scratch.counts);
-
-    const int64_t remaining = static_cast<int64_t>(sorted.size());
-    std::size_t taken = 0;
-    for (std::size_t b = 0; b < optimize.size(); ++b) {
-        const int32_t o = optimize[b];
-        if (int64_t{o} + remaining > std::numeric_limits<int32_t>::max()) {
-            // The threshold o + c could wrap while settling this entry: hand
-            // what is left, in its scan order, to the literal walk.
-            Table copy;
-            if (taken < sorted.size()) {
-                const int32_t smallestLeft = sorted[taken];
-                for (const int32_t v : behind) {
-                    if (v >= smallestLeft) {
-                        copy.push_back(v);
-                    }
-                }
-            }
-            walkLiterally(copy, optimize, b, static_cast<int32_t>(taken), out);
-            return true;
-        }
-        const int64_t level = o;
-        while (taken < sorted.size() && sorted[taken] < level + static_cast<int64_t>(taken)) {
-            ++taken;
-        }
-        out.push_back(static_cast<int32_t>(level + static_cast<int64_t>(taken)));
+    if (markDistinct(behind, scan.size(), scratch.marks)) {
+        settleFromMarks(behind, scratch.marks, optimize, out, scratch.remaining);
+    } else {
+        settleFromSortedCopy(behind, optimize, out, scratch);
     }
     return true;
 }

@@ -11,6 +11,7 @@ namespace gclkgamma {
 struct CutoffScratch {
     Table remaining;                // the scan values behind the dropped ones
     std::vector<uint32_t> counts;   // occurrences per value, for counting sort
+    std::vector<uint64_t> marks;    // a bit per scan value 0 .. N-1 that remains
 };
 
 // Builds the cutoff table of `optimize` with the scan order `scan` and the

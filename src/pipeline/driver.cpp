@@ -71,7 +71,8 @@ int32_t diagnosticCode(const LocalTime &time, int32_t multiplier) noexcept {
 }
 
 void GammaCorrection::process(std::ostream &console, const LocalTimeSource &clock,
-                              const std::filesystem::path &dumpFile) {
+                              const std::filesystem::path &dumpFile,
+                              CutoffMethod cutoffMethod) {
     buildStandardCurve();
     m_GammaModel = 1;
     optimizeCurve();
@@ -86,8 +87,12 @@ void GammaCorrection::process(std::ostream &console, const LocalTimeSource &cloc
     buildScanOrder(m_GrayLevelBit, keptLowBitsFor(m_MergeBit, m_RealGrayLevel), m_scanOrder);
     // The cutoff stage only reads the scan order, so it is handed a view
     // instead of a copy; the driver's table stays as it was either way.
-    gclkgamma::buildCutoffTable(m_scanOrder, m_RealGrayLevel, m_gamma_Optimize, m_gamma_Cutoff,
-                                m_cutoffScratch);
+    if (cutoffMethod == CutoffMethod::kLiteralWalk) {
+        buildCutoffTableByWalking(m_scanOrder, m_RealGrayLevel, m_gamma_Optimize, m_gamma_Cutoff);
+    } else {
+        gclkgamma::buildCutoffTable(m_scanOrder, m_RealGrayLevel, m_gamma_Optimize,
+                                    m_gamma_Cutoff, m_cutoffScratch);
+    }
 
     const std::optional<LocalTime> now = clock ? clock() : std::nullopt;
     buildResultTable(m_gamma_Cutoff, m_GrayLevelBit, m_gamma_Result);

@@ -6,50 +6,43 @@
 // runs of 2^k neighbouring slots together for drivers that merge them.
 #include "pipeline/scan_order.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace gclkgamma {
 
 void buildScanOrder(int32_t bits, int32_t keptLowBits, Table &table) {
-    table.clear();
     if (bits <= 0) {
+        table.clear();
         table.push_back(0);
         return;
     }
     if (bits > kMaxScanOrderBits) {
+        table.clear();
         throw std::length_error("scan order bit depth too large");
     }
     const uint32_t count = uint32_t{1} << bits;
+    // Every entry is written below, so an earlier table of the same length is
+    // not cleared first.
     table.resize(count);
-    if (keptLowBits < 0) {
-        keptLowBits = 0;
-    }
-    if (keptLowBits >= bits) {
-        // Nothing is reversed: the natural order.
-        for (uint32_t n = 0; n < count; ++n) {
-            table[n] = static_cast<int32_t>(n);
-        }
-        return;
-    }
-    // Entry n is block m = n >> k with the reversed block bits, plus the low
-    // k bits j of n.  The reversal of m follows from that of m >> 1, whose
-    // block lies earlier in the table:
-    //     rev(m) = rev(m >> 1) >> 1 | (m & 1) << (width - 1).
-    const uint32_t k = static_cast<uint32_t>(keptLowBits);
-    const uint32_t width = static_cast<uint32_t>(bits) - k;
+    // k low bits kept; with k >= bits nothing is reversed: the natural order.
+    const uint32_t k = static_cast<uint32_t>(std::clamp(keptLowBits, 0, bits));
+    // Block 0 is 0 .. 2^k - 1.  Each round doubles the filled prefix: bit j
+    // of the block number goes to position bits - 1 - j, so the next as many
+    // entries are the filled ones with that bit set.  Each round is one
+    // sequential pass, with no entry depending on one written in the same
+    // round.
+    uint32_t *const out = reinterpret_cast<uint32_t *>(table.data());
     const uint32_t blockSize = uint32_t{1} << k;
-    const uint32_t blocks = uint32_t{1} << width;
-    uint32_t *out = reinterpret_cast<uint32_t *>(table.data());
     for (uint32_t j = 0; j < blockSize; ++j) {
         out[j] = j;
     }
-    for (uint32_t m = 1; m < blocks; ++m) {
-        const uint32_t halfReversed = out[(m >> 1) << k] >> k;
-        const uint32_t reversed = (halfReversed >> 1) | ((m & 1u) << (width - 1));
-        const uint32_t base = reversed << k;
-        uint32_t *block = out + (m << k);
-        for (uint32_t j = 0; j < blockSize; ++j) {
-            block[j] = base | j;
+    uint32_t bit = uint32_t{1} << (bits - 1);
+    for (uint32_t filled = blockSize; filled < count; filled *= 2, bit >>= 1) {
+        const uint32_t *const from = out;
+        uint32_t *const to = out + filled;
+        for (uint32_t i = 0; i < filled; ++i) {
+            to[i] = from[i] | bit;
         }
     }
 }

@@ -1,0 +1,305 @@
+// Benchmarks of process() and of its two costly stages, the scan order and
+// the cutoff table, at the bit depths 11..16 and every merge-bit mode, next to
+// two references measured in the same run:
+//
+//  - the literal cutoff walk: process() with CutoffMethod::kLiteralWalk, and
+//    the literal stage alone on the same inputs;
+//  - the floor: the plain bit-reversed order by integer operations and one
+//    pass over its values, the least a process() call has to do.
+//
+// The real gray level of each depth lies just above a power of two (1025,
+// 2049, ..., 32769), where the most scan values remain behind the dropped
+// ones.  Absolute times drift on a shared machine; times taken in the same
+// run drift together, so after the runs the program prints their ratios.
+// It also counts the allocations a process() call makes once its tables
+// have grown, which should be none.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <new>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "context/gamma_correction.h"
+#include "pipeline/cutoff_table.h"
+#include "pipeline/driver.h"
+#include "pipeline/scan_order.h"
+
+namespace {
+
+std::atomic<std::uint64_t> g_allocations{0};
+
+}  // namespace
+
+// Every allocation of the program is counted.
+void *operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using gclkgamma::CutoffMethod;
+using gclkgamma::GammaCorrection;
+using gclkgamma::Table;
+
+struct Depth {
+    int32_t bits;
+    int32_t realGrayLevel;
+};
+
+constexpr Depth kDepths[] = {{11, 1025}, {12, 2049}, {13, 4097},
+                             {14, 8193}, {15, 16385}, {16, 32769}};
+constexpr int32_t kMergeBits[] = {0, 1, 2, 3};
+
+// A console that drops what it is given, as a host that ignores the trace.
+class DiscardBuffer final : public std::streambuf {
+protected:
+    std::streamsize xsputn(const char *, std::streamsize count) override { return count; }
+    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+};
+
+// A context validated for real gray level `level`: GCLK = R + 1 at equal
+// refresh and frame frequencies.
+GammaCorrection configured(int32_t level, int32_t mergeBit) {
+    GammaCorrection g;
+    g.m_GCLK = level + 1;
+    g.m_RefreshFre = 60;
+    g.m_FrameFre = 60;
+    g.m_GammaValue = 2.2f;
+    g.m_MergeBit = mergeBit;
+    g.get_ErrorInfo();
+    return g;
+}
+
+void processBench(benchmark::State &state, Depth depth, int32_t mergeBit,
+                  CutoffMethod method) {
+    GammaCorrection g = configured(depth.realGrayLevel, mergeBit);
+    if (g.m_RealGrayLevel != depth.realGrayLevel || g.m_GrayLevelBit != depth.bits) {
+        state.SkipWithError("the parameters do not give the intended gray level");
+        return;
+    }
+    DiscardBuffer discard;
+    std::ostream console(&discard);
+    const gclkgamma::LocalTimeSource clock = gclkgamma::noLocalTime;
+    const std::filesystem::path dumpFile = "unused";
+    g.process(console, clock, dumpFile, method);  // grows the tables once
+    const std::uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        g.process(console, clock, dumpFile, method);
+        benchmark::DoNotOptimize(g.m_gamma_Result.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs/call"] = static_cast<double>(g_allocations.load() - before) /
+                                    static_cast<double>(state.iterations());
+}
+
+void scanOrderBench(benchmark::State &state, int32_t bits, int32_t keptLowBits) {
+    Table scan;
+    gclkgamma::buildScanOrder(bits, keptLowBits, scan);
+    for (auto _ : state) {
+        gclkgamma::buildScanOrder(bits, keptLowBits, scan);
+        benchmark::DoNotOptimize(scan.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The cutoff stage alone, on the inputs process() gives it.
+void cutoffBench(benchmark::State &state, Depth depth, int32_t mergeBit,
+                 CutoffMethod method) {
+    GammaCorrection g = configured(depth.realGrayLevel, mergeBit);
+    DiscardBuffer discard;
+    std::ostream console(&discard);
+    g.process(console, gclkgamma::noLocalTime, "unused");
+    Table scan;
+    gclkgamma::buildScanOrder(depth.bits, gclkgamma::keptLowBitsFor(mergeBit, g.m_RealGrayLevel),
+                              scan);
+    Table out;
+    gclkgamma::CutoffScratch scratch;
+    for (auto _ : state) {
+        if (method == CutoffMethod::kFast) {
+            gclkgamma::buildCutoffTable(scan, g.m_RealGrayLevel, g.m_gamma_Optimize, out,
+                                        scratch);
+        } else {
+            gclkgamma::buildCutoffTableByWalking(scan, g.m_RealGrayLevel, g.m_gamma_Optimize,
+                                                 out);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    if (out != g.m_gamma_Cutoff) {
+        state.SkipWithError("the stage alone gave another table than process()");
+    }
+}
+
+// The floor: the plain bit-reversed order of 2^bits numbers by integer
+// operations, rev(n) = rev(n >> 1) >> 1 | (n & 1) << (bits - 1), and one
+// pass over its values.
+void floorBench(benchmark::State &state, int32_t bits) {
+    const uint32_t count = uint32_t{1} << bits;
+    const uint32_t top = static_cast<uint32_t>(bits) - 1;
+    std::vector<uint32_t> order(count);
+    for (auto _ : state) {
+        order[0] = 0;
+        for (uint32_t n = 1; n < count; ++n) {
+            order[n] = (order[n >> 1] >> 1) | ((n & 1u) << top);
+        }
+        uint64_t sum = 0;
+        for (const uint32_t v : order) {
+            sum += v;
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::ClobberMemory();
+    }
+}
+
+std::string processName(const char *kind, Depth depth, int32_t mergeBit) {
+    return std::string(kind) + "/bits:" + std::to_string(depth.bits) +
+           "/R:" + std::to_string(depth.realGrayLevel) + "/merge:" + std::to_string(mergeBit);
+}
+
+std::string scanOrderName(int32_t bits, int32_t keptLowBits) {
+    return "scan_order/bits:" + std::to_string(bits) + "/k:" + std::to_string(keptLowBits);
+}
+
+std::string floorName(int32_t bits) { return "floor/bits:" + std::to_string(bits); }
+
+void registerAll() {
+    for (const Depth depth : kDepths) {
+        for (const int32_t merge : kMergeBits) {
+            benchmark::RegisterBenchmark(processName("process", depth, merge).c_str(),
+                                         processBench, depth, merge, CutoffMethod::kFast)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(processName("process_literal", depth, merge).c_str(),
+                                         processBench, depth, merge,
+                                         CutoffMethod::kLiteralWalk)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(processName("cutoff", depth, merge).c_str(), cutoffBench,
+                                         depth, merge, CutoffMethod::kFast)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(processName("cutoff_literal", depth, merge).c_str(),
+                                         cutoffBench, depth, merge, CutoffMethod::kLiteralWalk)
+                ->Unit(benchmark::kMicrosecond);
+            const int32_t k = gclkgamma::keptLowBitsFor(merge, depth.realGrayLevel);
+            benchmark::RegisterBenchmark(scanOrderName(depth.bits, k).c_str(), scanOrderBench,
+                                         depth.bits, k)
+                ->Unit(benchmark::kMicrosecond);
+        }
+        benchmark::RegisterBenchmark(floorName(depth.bits).c_str(), floorBench, depth.bits)
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+// The console report, and for each benchmark the least CPU time per
+// iteration over its repetitions, kept for the ratio table.
+class RecordingReporter final : public benchmark::ConsoleReporter {
+public:
+    struct Record {
+        double seconds = std::numeric_limits<double>::infinity();
+        double allocationsPerCall = 0;
+    };
+
+    void ReportRuns(const std::vector<Run> &runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) {
+                continue;
+            }
+            Record &record = records_[run.run_name.function_name];
+            const double seconds =
+                run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            record.seconds = std::min(record.seconds, seconds);
+            const auto allocs = run.counters.find("allocs/call");
+            if (allocs != run.counters.end()) {
+                record.allocationsPerCall =
+                    std::max(record.allocationsPerCall, allocs->second.value);
+            }
+        }
+    }
+
+    const Record *find(const std::string &name) const {
+        const auto it = records_.find(name);
+        return it == records_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::map<std::string, Record> records_;
+};
+
+void printMicroseconds(const RecordingReporter::Record *r) {
+    if (r == nullptr) {
+        std::printf(" %10s", "-");
+    } else {
+        std::printf(" %10.1f", r->seconds * 1e6);
+    }
+}
+
+void printRatio(const RecordingReporter::Record *a, const RecordingReporter::Record *b) {
+    if (a == nullptr || b == nullptr || b->seconds <= 0) {
+        std::printf(" %9s", "-");
+    } else {
+        std::printf(" %9.2f", a->seconds / b->seconds);
+    }
+}
+
+void printRatioTable(const RecordingReporter &report) {
+    std::printf("\nCPU time per call in microseconds (least over repetitions) and ratios "
+                "within this run\n");
+    std::printf("%4s %6s %5s %10s %10s %10s %10s %10s %10s %9s %9s %9s %7s\n", "bits", "R",
+                "merge", "process", "literal", "floor", "scan", "cutoff", "cut.lit.",
+                "lit/proc", "proc/flr", "clit/cut", "allocs");
+    for (const Depth depth : kDepths) {
+        const auto *floor = report.find(floorName(depth.bits));
+        for (const int32_t merge : kMergeBits) {
+            const auto *process = report.find(processName("process", depth, merge));
+            const auto *literal = report.find(processName("process_literal", depth, merge));
+            const auto *cutoff = report.find(processName("cutoff", depth, merge));
+            const auto *cutoffLiteral = report.find(processName("cutoff_literal", depth, merge));
+            const auto *scan = report.find(
+                scanOrderName(depth.bits, gclkgamma::keptLowBitsFor(merge, depth.realGrayLevel)));
+            std::printf("%4d %6d %5d", depth.bits, depth.realGrayLevel, merge);
+            for (const auto *r : {process, literal, floor, scan, cutoff, cutoffLiteral}) {
+                printMicroseconds(r);
+            }
+            printRatio(literal, process);
+            printRatio(process, floor);
+            printRatio(cutoffLiteral, cutoff);
+            if (process == nullptr) {
+                std::printf(" %7s\n", "-");
+            } else {
+                std::printf(" %7.2f\n", process->allocationsPerCall);
+            }
+        }
+    }
+    std::printf("Targets at 16 bits, R = 32769: lit/proc >= 100 and proc/flr <= 2.\n");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    registerAll();
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatioTable(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
