@@ -5,7 +5,9 @@
 //  - the literal cutoff walk: process() with CutoffMethod::kLiteralWalk, and
 //    the literal stage alone on the same inputs;
 //  - the floor: the plain bit-reversed order by integer operations and one
-//    pass over its values, the least a process() call has to do.
+//    pass over its values, the least a process() call has to do; and a
+//    stricter floor that builds the order by prefix doubling, as the library
+//    does.
 //
 // The real gray level of each depth lies just above a power of two (1025,
 // 2049, ..., 32769), where the most scan values remain behind the dropped
@@ -146,9 +148,18 @@ void cutoffBench(benchmark::State &state, Depth depth, int32_t mergeBit,
     }
 }
 
+// One pass over the values of `order`, the least a cutoff stage must do.
+uint64_t passOver(const std::vector<uint32_t> &order) {
+    uint64_t sum = 0;
+    for (const uint32_t v : order) {
+        sum += v;
+    }
+    return sum;
+}
+
 // The floor: the plain bit-reversed order of 2^bits numbers by integer
-// operations, rev(n) = rev(n >> 1) >> 1 | (n & 1) << (bits - 1), and one
-// pass over its values.
+// operations on each entry, rev(n) = rev(n >> 1) >> 1 | (n & 1) << (bits - 1),
+// and one pass over its values.
 void floorBench(benchmark::State &state, int32_t bits) {
     const uint32_t count = uint32_t{1} << bits;
     const uint32_t top = static_cast<uint32_t>(bits) - 1;
@@ -158,11 +169,25 @@ void floorBench(benchmark::State &state, int32_t bits) {
         for (uint32_t n = 1; n < count; ++n) {
             order[n] = (order[n >> 1] >> 1) | ((n & 1u) << top);
         }
-        uint64_t sum = 0;
-        for (const uint32_t v : order) {
-            sum += v;
+        benchmark::DoNotOptimize(passOver(order));
+        benchmark::ClobberMemory();
+    }
+}
+
+// A stricter floor: the same order built as the library builds it, by
+// doubling the filled prefix (one sequential pass per bit), and one pass.
+void doublingFloorBench(benchmark::State &state, int32_t bits) {
+    const uint32_t count = uint32_t{1} << bits;
+    std::vector<uint32_t> order(count);
+    for (auto _ : state) {
+        order[0] = 0;
+        uint32_t bit = count >> 1;
+        for (uint32_t filled = 1; filled < count; filled *= 2, bit >>= 1) {
+            for (uint32_t i = 0; i < filled; ++i) {
+                order[filled + i] = order[i] | bit;
+            }
         }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(passOver(order));
         benchmark::ClobberMemory();
     }
 }
@@ -178,29 +203,40 @@ std::string scanOrderName(int32_t bits, int32_t keptLowBits) {
 
 std::string floorName(int32_t bits) { return "floor/bits:" + std::to_string(bits); }
 
+std::string doublingFloorName(int32_t bits) {
+    return "floor_doubling/bits:" + std::to_string(bits);
+}
+
+double least(const std::vector<double> &values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
 void registerAll() {
     for (const Depth depth : kDepths) {
         for (const int32_t merge : kMergeBits) {
             benchmark::RegisterBenchmark(processName("process", depth, merge).c_str(),
                                          processBench, depth, merge, CutoffMethod::kFast)
-                ->Unit(benchmark::kMicrosecond);
+                ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
             benchmark::RegisterBenchmark(processName("process_literal", depth, merge).c_str(),
                                          processBench, depth, merge,
                                          CutoffMethod::kLiteralWalk)
-                ->Unit(benchmark::kMicrosecond);
+                ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
             benchmark::RegisterBenchmark(processName("cutoff", depth, merge).c_str(), cutoffBench,
                                          depth, merge, CutoffMethod::kFast)
-                ->Unit(benchmark::kMicrosecond);
+                ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
             benchmark::RegisterBenchmark(processName("cutoff_literal", depth, merge).c_str(),
                                          cutoffBench, depth, merge, CutoffMethod::kLiteralWalk)
-                ->Unit(benchmark::kMicrosecond);
+                ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
             const int32_t k = gclkgamma::keptLowBitsFor(merge, depth.realGrayLevel);
             benchmark::RegisterBenchmark(scanOrderName(depth.bits, k).c_str(), scanOrderBench,
                                          depth.bits, k)
-                ->Unit(benchmark::kMicrosecond);
+                ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
         }
         benchmark::RegisterBenchmark(floorName(depth.bits).c_str(), floorBench, depth.bits)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
+        benchmark::RegisterBenchmark(doublingFloorName(depth.bits).c_str(), doublingFloorBench,
+                                     depth.bits)
+            ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
     }
 }
 
@@ -216,7 +252,10 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) {
+            // With --benchmark_report_aggregates_only only the aggregates
+            // arrive, among them the least time ("min").
+            const bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "min";
+            if (!usable || run.error_occurred || run.iterations == 0) {
                 continue;
             }
             Record &record = records_[run.run_name.function_name];
@@ -259,11 +298,12 @@ void printRatio(const RecordingReporter::Record *a, const RecordingReporter::Rec
 void printRatioTable(const RecordingReporter &report) {
     std::printf("\nCPU time per call in microseconds (least over repetitions) and ratios "
                 "within this run\n");
-    std::printf("%4s %6s %5s %10s %10s %10s %10s %10s %10s %9s %9s %9s %7s\n", "bits", "R",
-                "merge", "process", "literal", "floor", "scan", "cutoff", "cut.lit.",
-                "lit/proc", "proc/flr", "clit/cut", "allocs");
+    std::printf("%4s %6s %5s %10s %10s %10s %10s %10s %10s %10s %9s %9s %9s %9s %7s\n",
+                "bits", "R", "merge", "process", "literal", "floor", "floor2", "scan", "cutoff",
+                "cut.lit.", "lit/proc", "proc/flr", "proc/fl2", "clit/cut", "allocs");
     for (const Depth depth : kDepths) {
         const auto *floor = report.find(floorName(depth.bits));
+        const auto *floor2 = report.find(doublingFloorName(depth.bits));
         for (const int32_t merge : kMergeBits) {
             const auto *process = report.find(processName("process", depth, merge));
             const auto *literal = report.find(processName("process_literal", depth, merge));
@@ -272,11 +312,12 @@ void printRatioTable(const RecordingReporter &report) {
             const auto *scan = report.find(
                 scanOrderName(depth.bits, gclkgamma::keptLowBitsFor(merge, depth.realGrayLevel)));
             std::printf("%4d %6d %5d", depth.bits, depth.realGrayLevel, merge);
-            for (const auto *r : {process, literal, floor, scan, cutoff, cutoffLiteral}) {
+            for (const auto *r : {process, literal, floor, floor2, scan, cutoff, cutoffLiteral}) {
                 printMicroseconds(r);
             }
             printRatio(literal, process);
             printRatio(process, floor);
+            printRatio(process, floor2);
             printRatio(cutoffLiteral, cutoff);
             if (process == nullptr) {
                 std::printf(" %7s\n", "-");
@@ -285,7 +326,9 @@ void printRatioTable(const RecordingReporter &report) {
             }
         }
     }
-    std::printf("Targets at 16 bits, R = 32769: lit/proc >= 100 and proc/flr <= 2.\n");
+    std::printf("floor: the bit-reversed order entry by entry plus one pass; floor2: the same "
+                "order by prefix doubling plus one pass.\n"
+                "Targets at 16 bits, R = 32769: lit/proc >= 100 and proc/flr <= 2.\n");
     std::fflush(stdout);
 }
 

@@ -34,6 +34,7 @@
 #include "pipeline/cutoff_table.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 #include <optional>
@@ -167,26 +168,51 @@ bool markDistinct(std::span<const int32_t> behind, std::size_t limit,
     return marked == behind.size();
 }
 
-// How many set bits of `w` have fewer than `gaps` clear bits below them.
-int valuesWithFewerGaps(uint64_t w, int64_t gaps) {
-    int ones = 0;
-    for (int shift = 0; shift < 64 && gaps > 0; shift += 8) {
-        const auto byte = static_cast<unsigned>((w >> shift) & 0xffu);
-        const int byteOnes = bitCount(byte);
-        if (8 - byteOnes < gaps) {
-            gaps -= 8 - byteOnes;
-            ones += byteOnes;
-            continue;
+// kClearBitInByte[b][r]: the position of the clear bit of rank r (from 0) in
+// the byte b, or 8 where b has no such bit.
+constexpr auto kClearBitInByte = [] {
+    std::array<std::array<uint8_t, 8>, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned rank = 0;
+        for (auto &position : table[b]) {
+            position = 8;
         }
-        for (int i = 0; i < 8; ++i) {
-            if ((byte >> i) & 1u) {
-                ++ones;
-            } else if (--gaps == 0) {
-                break;
+        for (unsigned i = 0; i < 8; ++i) {
+            if (((b >> i) & 1u) == 0) {
+                table[b][rank++] = static_cast<uint8_t>(i);
             }
         }
     }
-    return ones;
+    return table;
+}();
+
+// How many set bits of `w` have fewer than `gaps` clear bits below them: the
+// set bits below the clear bit of rank gaps - 1.  Found without branching
+// on the data, from the running count of clear bits byte by byte.
+int valuesWithFewerGaps(uint64_t w, int64_t gaps) {
+    constexpr uint64_t kBytes = 0x0101010101010101u;
+    if (gaps <= 0) {
+        return 0;
+    }
+    const uint64_t clear = ~w;
+    if (gaps > bitCount(clear)) {
+        return bitCount(w);
+    }
+    // Byte i of `running`: the clear bits in bytes 0..i (at most 64).
+    uint64_t c = clear - ((clear >> 1) & 0x5555555555555555u);
+    c = (c & 0x3333333333333333u) + ((c >> 2) & 0x3333333333333333u);
+    c = (c + (c >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    const uint64_t running = c * kBytes;
+    // The bytes whose running count stays below `gaps` come first; each sets
+    // its top bit in (gaps - 1 | 0x80) - running.
+    const auto below = static_cast<uint64_t>(gaps - 1);
+    const uint64_t before = (((below * kBytes) | (0x80 * kBytes)) - running) & (0x80 * kBytes);
+    const int byte = bitCount(before);
+    const int clearBefore = byte == 0 ? 0 : static_cast<int>((running >> (8 * byte - 8)) & 0xffu);
+    const auto wordByte = static_cast<std::size_t>((w >> (8 * byte)) & 0xffu);
+    const int position =
+        8 * byte + kClearBitInByte[wordByte][static_cast<std::size_t>(gaps - 1 - clearBefore)];
+    return bitCount(w & ((uint64_t{1} << position) - 1));
 }
 
 // The value of rank `rank` (from 0) among the marked ones.
