@@ -133,8 +133,9 @@ int main(void) {
     size_t i, k;
 
     /* The trace that process() prints goes to the C runtime's standard
-     * output, which this program shares with the DLL. */
-    if (freopen("NUL", "w", stdout) == NULL) {
+     * output, which this program shares with the DLL: into a file in the
+     * working directory. */
+    if (freopen("misaligned_stack_test.trace", "w", stdout) == NULL) {
         fprintf(stderr, "cannot silence standard output\n");
         return 1;
     }
