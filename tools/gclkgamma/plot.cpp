@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -320,12 +321,45 @@ std::string renderPlot(const GammaCorrection &c, YAxis axis) {
     }
     svg += "</g>\n</g>\n";
 
-    // Legend where rising curves leave room: top left on a linear axis,
-    // bottom right on a logarithmic one.
+    // Legend in the corner that hides the fewest curve points; a rising curve
+    // usually leaves the top left free on a linear axis and the bottom right
+    // on a logarithmic one, so those are tried first.
     constexpr double kLegendWidth = 445;
     constexpr double kLegendHeight = 74;
-    const double lx = axis == YAxis::Linear ? kLeft + 14 : kRight - 14 - kLegendWidth;
-    const double ly = axis == YAxis::Linear ? kTop + 14 : kBottom - 14 - kLegendHeight;
+    constexpr double kInset = 14;
+    const Point topLeft{kLeft + kInset, kTop + kInset};
+    const Point bottomRight{kRight - kInset - kLegendWidth, kBottom - kInset - kLegendHeight};
+    const Point topRight{bottomRight.x, topLeft.y};
+    const Point bottomLeft{topLeft.x, bottomRight.y};
+    const std::array<Point, 4> corners =
+        axis == YAxis::Linear ? std::array<Point, 4>{topLeft, bottomRight, topRight, bottomLeft}
+                              : std::array<Point, 4>{bottomRight, topLeft, bottomLeft, topRight};
+    const auto hidden = [&](const Point &corner) {
+        std::size_t count = 0;
+        for (const std::vector<Point> *curve : {&result, &ideal, &idealCounts}) {
+            for (const Point &p : *curve) {
+                // One point per input code on every curve.
+                if (p.x != std::floor(p.x) || !scale.shows(p.y)) {
+                    continue;
+                }
+                const double x = pixelX(p.x);
+                const double y = scale.pixel(p.y);
+                count += x >= corner.x && x <= corner.x + kLegendWidth && y >= corner.y &&
+                         y <= corner.y + kLegendHeight;
+            }
+        }
+        return count;
+    };
+    Point legend = corners[0];
+    std::size_t leastHidden = hidden(legend);
+    for (const Point &corner : corners) {
+        if (const std::size_t n = hidden(corner); n < leastHidden) {
+            legend = corner;
+            leastHidden = n;
+        }
+    }
+    const double lx = legend.x;
+    const double ly = legend.y;
     const std::string resultLabel =
         c.m_gamma_Result.empty()
             ? std::string("result table: empty (the cutoff stage refused)")
