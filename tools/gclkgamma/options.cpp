@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "gclkgamma.h"
 
@@ -106,42 +107,52 @@ int32_t toInt32Checked(const std::string &canonical) {
 
 }  // namespace
 
-std::optional<int64_t> parseDecimalInteger(const std::string &text) {
-    const char *first = text.data();
-    const char *const last = text.data() + text.size();
-    if (first != last && *first == '+') {
-        ++first;
-        if (first != last && *first == '-') {
+namespace {
+
+// The text after an optional leading '+', or nothing for "+-...", which
+// from_chars would otherwise read as a negative number.
+std::optional<std::string_view> withoutPlus(const std::string &text) {
+    std::string_view body(text);
+    if (!body.empty() && body.front() == '+') {
+        body.remove_prefix(1);
+        if (!body.empty() && body.front() == '-') {
             return std::nullopt;
         }
     }
+    return body;
+}
+
+}  // namespace
+
+std::optional<int64_t> parseDecimalInteger(const std::string &text) {
+    const std::optional<std::string_view> body = withoutPlus(text);
+    if (!body || body->empty()) {
+        return std::nullopt;
+    }
     int64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(first, last, value, 10);
-    if (ec != std::errc{} || ptr != last || first == last) {
+    const char *const last = body->data() + body->size();
+    const auto [ptr, ec] = std::from_chars(body->data(), last, value, 10);
+    if (ec != std::errc{} || ptr != last) {
         return std::nullopt;
     }
     return value;
 }
 
 std::optional<float> parseSingle(const std::string &text) {
-    const char *first = text.data();
-    const char *const last = text.data() + text.size();
-    if (first != last && *first == '+') {
-        ++first;
-        if (first != last && *first == '-') {
-            return std::nullopt;
-        }
+    const std::optional<std::string_view> body = withoutPlus(text);
+    if (!body || body->empty()) {
+        return std::nullopt;
     }
     // from_chars decides the form (decimal or exponent notation, nan, inf; no
     // hexadecimal, no spaces); strtof, in the C locale the tool never leaves,
     // gives the correctly rounded value and handles overflow and underflow.
     double probe = 0.0;
-    const auto [ptr, ec] = std::from_chars(first, last, probe, std::chars_format::general);
-    if (first == last || ptr != last ||
-        (ec != std::errc{} && ec != std::errc::result_out_of_range)) {
+    const char *const last = body->data() + body->size();
+    const auto [ptr, ec] = std::from_chars(body->data(), last, probe, std::chars_format::general);
+    if (ptr != last || (ec != std::errc{} && ec != std::errc::result_out_of_range)) {
         return std::nullopt;
     }
-    const std::string digits(first, last);
+    const std::string digits(*body);
     return std::strtof(digits.c_str(), nullptr);
 }
 

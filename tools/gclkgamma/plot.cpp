@@ -185,30 +185,22 @@ std::string renderPlot(const GammaCorrection &c, YAxis axis) {
 
     double lo = std::numeric_limits<double>::infinity();
     double hi = -lo;
-    double smallestPositive = lo;
-    double smallestPositiveIdeal = lo;
-    for (const Point &p : result) {
-        lo = std::min(lo, p.y);
-        hi = std::max(hi, p.y);
-        if (p.y > 0) {
-            smallestPositive = std::min(smallestPositive, p.y);
-        }
-    }
-    for (const Point &p : ideal) {
-        if (std::isfinite(p.y)) {
-            lo = std::min(lo, p.y);
-            hi = std::max(hi, p.y);
-            if (p.y > 0) {
-                smallestPositiveIdeal = std::min(smallestPositiveIdeal, p.y);
+    const auto widen = [&](const std::vector<Point> &curve) {
+        double smallestPositive = std::numeric_limits<double>::infinity();
+        for (const Point &p : curve) {
+            if (std::isfinite(p.y)) {
+                lo = std::min(lo, p.y);
+                hi = std::max(hi, p.y);
+                if (p.y > 0) {
+                    smallestPositive = std::min(smallestPositive, p.y);
+                }
             }
         }
-    }
-    for (const Point &p : idealCounts) {
-        if (std::isfinite(p.y)) {
-            lo = std::min(lo, p.y);
-            hi = std::max(hi, p.y);
-        }
-    }
+        return smallestPositive;
+    };
+    double smallestPositive = widen(result);
+    const double smallestPositiveIdeal = widen(ideal);
+    widen(idealCounts);
     if (!std::isfinite(lo)) {
         lo = 0;
         hi = 1;
