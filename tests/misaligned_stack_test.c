@@ -10,6 +10,8 @@
 
 #include "gclkgamma.h"
 
+#include "c_check.h"
+
 #if !defined(__i386__)
 #error "this test calls through an i386 trampoline"
 #endif
@@ -39,16 +41,6 @@ __asm__(
     "    movl  %ebp, %esp\n"
     "    popl  %ebp\n"
     "    ret\n");
-
-static int failures = 0;
-
-#define CHECK(cond)                                                                  \
-    do {                                                                             \
-        if (!(cond)) {                                                               \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                              \
-        }                                                                            \
-    } while (0)
 
 static uint32_t skew;
 

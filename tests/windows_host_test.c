@@ -10,6 +10,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "c_check.h"
+
 typedef void(__cdecl *SetInt)(int);
 typedef void(__cdecl *SetFloat)(float);
 typedef int(__cdecl *GetInt)(void);
@@ -29,16 +31,6 @@ typedef struct {
 } Library;
 
 enum { kTableSize = 256, kCanaries = 8, kCanary = 0x5A5A5A5A };
-
-static int failures = 0;
-
-#define CHECK(cond)                                                                  \
-    do {                                                                             \
-        if (!(cond)) {                                                               \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                              \
-        }                                                                            \
-    } while (0)
 
 static FARPROC resolve(HMODULE dll, const char *name) {
     FARPROC f = GetProcAddress(dll, name);
