@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <random>
 
+#include "common/int32_arith.h"
 #include "pipeline/cutoff_table.h"
 #include "pipeline/scan_order.h"
 
@@ -140,8 +141,8 @@ TEST(CutoffTable, FastMethodMatchesLiteralWalkOnRandomInputs) {
             switch (pick(0, 9)) {
             case 0: value = pick(INT32_MAX - 80, INT32_MAX); break;
             case 1: value = pick(INT32_MIN, INT32_MIN + 10); break;
-            case 2: value -= pick(0, 10); break;
-            default: value += pick(0, 6); break;
+            case 2: value = wrapSub(value, pick(0, 10)); break;
+            default: value = wrapAdd(value, pick(0, 6)); break;
             }
             o = value;
         }
