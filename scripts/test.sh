@@ -16,6 +16,8 @@ missing_tool() {
 }
 
 cmake --workflow --preset default
+# The soak test's figures: call rate and resident memory.
+grep -E '^(.* process calls|resident memory)' build/default/Testing/Temporary/LastTest.log || true
 cmake --workflow --preset sanitize
 
 if command -v valgrind >/dev/null; then
