@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: the Linux build first, then the same
 # suite under AddressSanitizer and UBSan, the host scenarios under valgrind
-# and the fuzzer for a minute.  valgrind and clang 14 are optional on a
-# developer's machine; with GCLKGAMMA_REQUIRE_ALL_TOOLS=1 (as in CI) a
-# missing one fails.
+# and the fuzzer for a minute (GCLKGAMMA_FUZZ_SECONDS).  valgrind and
+# clang 14 are optional on a developer's machine; with
+# GCLKGAMMA_REQUIRE_ALL_TOOLS=1 (as in CI) a missing one fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +28,7 @@ fi
 
 if command -v clang++-14 >/dev/null; then
   cmake --workflow --preset fuzz
-  scripts/fuzz.sh build/fuzz 60
+  scripts/fuzz.sh build/fuzz "${GCLKGAMMA_FUZZ_SECONDS:-60}"
 else
   missing_tool clang++-14 "fuzzing"
 fi
