@@ -14,6 +14,9 @@ if [[ "${1:-}" == "--all" ]]; then
   # The 32-bit Windows build: the MinGW-w64 cross compilers and binutils, and
   # Wine, whose 32-bit part comes from the i386 architecture.
   packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+  # The fuzzer (clang 14 with its sanitizer runtimes, llvm-symbolizer for
+  # readable reports) and memcheck.
+  packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind)
 fi
 
 export DEBIAN_FRONTEND=noninteractive
