@@ -1,11 +1,54 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite: the Linux build first.
+# Builds and runs every test suite: the Linux build first, then the same
+# suite under AddressSanitizer and UBSan, the host scenarios under valgrind,
+# the fuzzer for a minute (GCLKGAMMA_FUZZ_SECONDS), and the 32-bit Windows
+# DLL under Wine.  valgrind, clang 14 and the cross tools are optional on a
+# developer's machine, and what is skipped is said plainly; with
+# GCLKGAMMA_REQUIRE_ALL_TOOLS=1 (as in CI) a missing one fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+missing_tool() {
+  if [[ "${GCLKGAMMA_REQUIRE_ALL_TOOLS:-0}" == 1 ]]; then
+    echo "$1 not found" >&2
+    exit 1
+  fi
+  echo "$1 not found: $2 SKIPPED"
+}
+
+cmake --workflow --preset default
+# The soak test's figures: call rate and resident memory.
+grep -E '^(.* process calls|resident memory)' build/default/Testing/Temporary/LastTest.log || true
 
 # The benchmarks are built and run briefly so that they cannot rot; their
 # timings are reported, never checked.
 cmake --workflow --preset bench
 build/bench/bench/gclkgamma_bench --benchmark_min_time=0.01
 
-cmake --workflow --preset default
+cmake --workflow --preset sanitize
+
+if command -v valgrind >/dev/null; then
+  scripts/memcheck.sh build/default
+else
+  missing_tool valgrind "memcheck"
+fi
+
+if command -v clang++-14 >/dev/null; then
+  cmake --workflow --preset fuzz
+  scripts/fuzz.sh build/fuzz "${GCLKGAMMA_FUZZ_SECONDS:-60}"
+else
+  missing_tool clang++-14 "fuzzing"
+fi
+
+# The 32-bit Windows DLL, cross-built and tested under Wine.
+missing=()
+for tool in i686-w64-mingw32-gcc-posix i686-w64-mingw32-g++-posix i686-w64-mingw32-objdump wine; do
+  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+# Wine's 32-bit loader (package wine32:i386) runs the 32-bit test programs.
+[[ -x /usr/lib/wine/wine ]] || missing+=("/usr/lib/wine/wine")
+if ((${#missing[@]})); then
+  missing_tool "${missing[*]}" "Windows tests (install g++-mingw-w64-i686, binutils-mingw-w64-i686, wine and wine32:i386 to run them)"
+else
+  cmake --workflow --preset win32
+fi

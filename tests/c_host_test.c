@@ -1,20 +1,11 @@
 /* A host written in C, linked against the shared library: a whole session
  * from the defaults on, checked against values that follow from the
- * definition of the tables.  Exits non-zero on the first mismatch. */
+ * definition of the tables.  Exits non-zero if any check failed. */
 #include <stdio.h>
 #include <string.h>
 
+#include "c_check.h"
 #include "gclkgamma.h"
-
-static int failures = 0;
-
-#define CHECK(cond)                                                        \
-    do {                                                                   \
-        if (!(cond)) {                                                     \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                    \
-        }                                                                  \
-    } while (0)
 
 int main(void) {
     int table[GCLKGAMMA_TABLE_SIZE + 4];

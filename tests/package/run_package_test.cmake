@@ -27,7 +27,8 @@ endif()
 
 # CMake consumer.
 run("${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}/consumer" -G "${GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_C_COMPILER=${C_COMPILER}")
+    "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_C_COMPILER=${C_COMPILER}"
+    "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
 run("${CMAKE_COMMAND}" --build "${WORK_DIR}/consumer")
 run("${WORK_DIR}/consumer/consumer")
 
@@ -38,6 +39,8 @@ set(ENV{PKG_CONFIG_PATH} "${pcdir}")
 run("${PKG_CONFIG}" --cflags --libs gclkgamma)
 string(STRIP "${run_output}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
-run("${C_COMPILER}" "${CONSUMER_DIR}/consumer.c" ${flags} -o "${WORK_DIR}/consumer-pc")
+# The build's own flags too: a sanitized library needs a sanitized consumer.
+separate_arguments(build_flags UNIX_COMMAND "${C_FLAGS} ${EXE_LINKER_FLAGS}")
+run("${C_COMPILER}" ${build_flags} "${CONSUMER_DIR}/consumer.c" ${flags} -o "${WORK_DIR}/consumer-pc")
 set(ENV{LD_LIBRARY_PATH} "${prefix}/lib:${prefix}/lib64:${prefix}/lib/x86_64-linux-gnu")
 run("${WORK_DIR}/consumer-pc")

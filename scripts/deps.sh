@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs (run as root).
+#   scripts/deps.sh        what the library, the tool and the tests need
+#   scripts/deps.sh --all  also everything the remaining test suites need
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libcli11-dev libfmt-dev nlohmann-json3-dev
+  librsvg2-bin libxml2-utils
+)
+if [[ "${1:-}" == "--all" ]]; then
+  # The 32-bit Windows build: the MinGW-w64 cross compilers and binutils, and
+  # Wine, whose 32-bit part comes from the i386 architecture.
+  packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+  # The fuzzer (clang 14 with its sanitizer runtimes, llvm-symbolizer for
+  # readable reports) and memcheck.
+  packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind)
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,194 @@
+// The diagnostic dump's failure paths, seen by a host: process() through the
+// shared library with a diagnostic code that matches the local time, in a
+// working directory where "test.gamma" cannot be written, or holds an old
+// file.  In every case process() completes, sets the flag and gives the
+// same table as without the dump; a failure only adds its line to standard
+// output.  The tests run as root in CI, where permission bits stop nothing,
+// so the directories are made unwritable by other means.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "context/gamma_correction.h"
+#include "diagnostics/diagnostic_dump.h"
+#include "gclkgamma.h"
+#include "pipeline/driver.h"
+#include "pipeline/local_time.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gclkgamma::GammaCorrection;
+using gclkgamma::kDiagnosticDumpFileName;
+using gclkgamma::kDumpOpenFailedLine;
+using gclkgamma::testing::readBytes;
+using gclkgamma::testing::TempDir;
+using gclkgamma::testing::writeBytes;
+
+using Table256 = std::array<int, GCLKGAMMA_TABLE_SIZE>;
+
+std::string processCapturingStdout() {
+    ::testing::internal::CaptureStdout();
+    process();
+    return ::testing::internal::GetCapturedStdout();
+}
+
+Table256 fetch() {
+    Table256 table{};
+    getCorrectedDataSet(table.data());
+    return table;
+}
+
+bool sameMinute(const gclkgamma::LocalTime &a, const gclkgamma::LocalTime &b) {
+    return a.dayOfMonth == b.dayOfMonth && a.hour == b.hour && a.minute == b.minute;
+}
+
+// process() with the diagnostic code of the current minute; the call is
+// repeated when the minute changed around it, so that the code surely
+// matched.  Returns what it printed.
+std::optional<std::string> processWithMatchingCode() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto before = gclkgamma::systemLocalTime();
+        if (!before) return std::nullopt;
+        reserve(gclkgamma::diagnosticCode(*before));
+        std::string out = processCapturingStdout();
+        const auto after = gclkgamma::systemLocalTime();
+        if (after && sameMinute(*before, *after)) {
+            reserve(0);
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
+struct Panel {
+    int gclk, frame, refresh, delta;
+};
+// The panel of every test: an accepted 12-bit set with a delta.
+constexpr Panel kPanel{130, 60, 960, -3};
+// A panel of 10-bit values, whose snapshot is shorter.
+constexpr Panel kSmallPanel{12, 1, 1, 0};
+
+void setParameters(const Panel &p) {
+    setGCLK(p.gclk);
+    setFrameFre(p.frame);
+    setRefreshFre(p.refresh);
+    setGammaValue(2.2f);
+    set_MergeBit(1);
+    setGammaDelta(p.delta);
+}
+
+// The snapshot a dump of these parameters holds, from a local context.
+std::string expectedSnapshot(const Panel &p) {
+    GammaCorrection local;
+    local.m_GCLK = p.gclk;
+    local.m_FrameFre = p.frame;
+    local.m_RefreshFre = p.refresh;
+    local.m_GammaValue = 2.2f;
+    local.m_MergeBit = 1;
+    local.m_GammaDelta = p.delta;
+    local.get_ErrorInfo();
+    std::ostringstream discard;
+    local.process(discard, gclkgamma::noLocalTime, "unused");
+    return gclkgamma::formatDiagnosticDump(local);
+}
+
+class DumpAtProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        setParameters(kPanel);
+        ASSERT_EQ(get_ErrorInfo(), GCLKGAMMA_OK);
+        // Without a matching code: no dump, the reference output and table.
+        quietOut_ = processCapturingStdout();
+        ASSERT_TRUE(isGammaCorrectionOverFlag());
+        quietTable_ = fetch();
+    }
+    void TearDown() override { fs::current_path(previous_); }
+
+    // process() with a matching code in the current working directory: it
+    // completes, sets the flag, gives the quiet run's table, and prints the
+    // quiet run's output plus `extraLine`.
+    void expectProcessCompletes(const std::string &extraLine) {
+        const std::optional<std::string> out = processWithMatchingCode();
+        ASSERT_TRUE(out.has_value()) << "the local time is not available or kept changing";
+        EXPECT_EQ(*out, quietOut_ + extraLine);
+        EXPECT_TRUE(isGammaCorrectionOverFlag());
+        EXPECT_EQ(fetch(), quietTable_);
+        EXPECT_FALSE(isGammaCorrectionOverFlag());
+    }
+
+    fs::path previous_;
+    std::string quietOut_;
+    Table256 quietTable_{};
+};
+
+TEST_F(DumpAtProcess, WorkingDirectoryThatNoLongerExists) {
+    TempDir dir;
+    const fs::path gone = dir / "gone";
+    fs::create_directory(gone);
+    fs::current_path(gone);
+    fs::remove(gone);
+    expectProcessCompletes(kDumpOpenFailedLine);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(DumpAtProcess, WorkingDirectoryWhereNoFileCanBeCreated) {
+    // procfs refuses new files to every user, root included.
+    if (!fs::is_directory("/proc/self")) {
+        GTEST_SKIP() << "no /proc";
+    }
+    fs::current_path("/proc");
+    expectProcessCompletes(kDumpOpenFailedLine);
+    EXPECT_FALSE(fs::exists(fs::path("/proc") / kDiagnosticDumpFileName));
+}
+
+TEST_F(DumpAtProcess, DirectoryNamedLikeTheDump) {
+    TempDir dir;
+    const fs::path asDirectory = dir / kDiagnosticDumpFileName;
+    fs::create_directory(asDirectory);
+    fs::current_path(dir.path());
+    expectProcessCompletes(kDumpOpenFailedLine);
+    EXPECT_TRUE(fs::is_directory(asDirectory));
+    EXPECT_TRUE(fs::is_empty(asDirectory));
+}
+
+TEST_F(DumpAtProcess, LinkIntoAMissingDirectory) {
+    TempDir dir;
+    const fs::path link = dir / kDiagnosticDumpFileName;
+    fs::create_symlink(dir / "missing" / "target", link);
+    fs::current_path(dir.path());
+    expectProcessCompletes(kDumpOpenFailedLine);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST_F(DumpAtProcess, ExistingFileIsReplacedNeverAppendedTo) {
+    TempDir dir;
+    const fs::path file = dir / kDiagnosticDumpFileName;
+    const std::string old(100000, 'x');
+    writeBytes(file, old);
+    fs::current_path(dir.path());
+
+    expectProcessCompletes("");
+    const std::string first = expectedSnapshot(kPanel);
+    EXPECT_EQ(readBytes(file), first);
+
+    // A second dump, of a shorter snapshot, leaves only that one.
+    setParameters(kSmallPanel);
+    ASSERT_EQ(get_ErrorInfo(), GCLKGAMMA_OK);
+    const std::optional<std::string> out = processWithMatchingCode();
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->find("it failed"), std::string::npos);
+    const std::string second = expectedSnapshot(kSmallPanel);
+    ASSERT_LT(second.size(), first.size());
+    EXPECT_EQ(readBytes(file), second);
+}
+
+}  // namespace

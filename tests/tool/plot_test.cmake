@@ -1,0 +1,48 @@
+# --plot: the SVG is well-formed XML, converts with rsvg-convert, and shows the
+# settings, both axes and the curves; also for a table that is empty or
+# negative, and on a logarithmic axis.
+include("${CMAKE_CURRENT_LIST_DIR}/tool_support.cmake")
+
+function(check_plot name)
+  set(svg "${WORK_DIR}/${name}.svg")
+  run_tool(${ARGN} --plot ${name}.svg)
+  expect(tool_status EQUAL 0 AND tool_out STREQUAL empty MESSAGE "${name}: --plot failed")
+  execute_process(COMMAND "${XMLLINT}" --noout "${svg}" RESULT_VARIABLE status ERROR_VARIABLE err)
+  expect(status EQUAL 0 MESSAGE "${name}: xmllint rejects the SVG: ${err}")
+  execute_process(COMMAND "${RSVG_CONVERT}" -o "${WORK_DIR}/${name}.png" "${svg}"
+                  RESULT_VARIABLE status ERROR_VARIABLE err)
+  file(SIZE "${WORK_DIR}/${name}.png" png_size)
+  expect(status EQUAL 0 AND png_size GREATER 1000
+         MESSAGE "${name}: rsvg-convert failed (${png_size} bytes): ${err}")
+  file(READ "${svg}" text)
+  set(plot_text "${text}" PARENT_SCOPE)
+endfunction()
+
+set(main_job --gclk 130 --frame-fre 60 --refresh-fre 960 --gamma 2.2)
+
+check_plot(linear ${main_job})
+foreach(part "<title>Gamma table: GCLK 130, frame 60, refresh 960, gamma 2.2, merge-bit 0, delta 0</title>"
+             "real gray level 2079, bit depth 12" "linear y axis" ">input code<" ">65536<" ">255<"
+             "result table \\(256 distinct levels\\)" "ideal 65536")
+  expect(plot_text MATCHES "${part}" MESSAGE "linear plot lacks '${part}'")
+endforeach()
+# 256 markers, one per input code.
+string(REGEX MATCHALL "<circle cx=" markers "${plot_text}")
+list(LENGTH markers n)
+expect(n EQUAL 257 MESSAGE "linear plot: ${n} markers, expected 256 and one in the legend")
+
+check_plot(logarithmic ${main_job} --plot-log)
+foreach(part "logarithmic y axis" ">1<" ">10<" ">100000<")
+  expect(plot_text MATCHES "${part}" MESSAGE "log plot lacks '${part}'")
+endforeach()
+# Code 0 (value 0) has no place on a logarithmic axis: 255 markers.
+string(REGEX MATCHALL "<circle cx=" markers "${plot_text}")
+list(LENGTH markers n)
+expect(n EQUAL 256 MESSAGE "log plot: ${n} markers, expected 255 and one in the legend")
+
+# A rejected set run with --force: an empty result table, and a negative one.
+check_plot(empty --gclk 2048 --frame-fre 60 --refresh-fre 3840 --force)
+expect(plot_text MATCHES "result table: empty" MESSAGE "empty plot lacks its legend")
+check_plot(negative --gclk 130 --frame-fre -60 --refresh-fre 960 --force)
+check_plot(negative_log --gclk 130 --frame-fre -60 --refresh-fre 960 --force --plot-log)
+check_plot(not_a_number --gclk 130 --frame-fre 60 --refresh-fre 960 --gamma nan --plot-log)

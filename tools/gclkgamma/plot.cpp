@@ -1,0 +1,386 @@
+#include "plot.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "computation.h"
+
+namespace gclkgamma::tool {
+namespace {
+
+constexpr double kWidth = 880;
+constexpr double kHeight = 560;
+constexpr double kLeft = 92;
+constexpr double kRight = kWidth - 28;
+constexpr double kTop = 78;
+constexpr double kBottom = kHeight - 64;
+constexpr int kLastCode = 255;
+constexpr int kIdealSamplesPerCode = 4;
+
+constexpr const char *kResultColour = "#1f5fa8";
+constexpr const char *kIdealColour = "#d9731a";
+constexpr const char *kCountsColour = "#7a7a7a";
+
+std::string escapeXml(const std::string &text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+struct Point {
+    double x;
+    double y;
+};
+
+struct Tick {
+    double value;
+    std::string label;  // empty for a minor tick
+};
+
+// The vertical scale: a value range, its ticks and the map to pixels.
+struct YScale {
+    YAxis axis;
+    double lo;
+    double hi;
+    std::vector<Tick> ticks;
+
+    bool shows(double v) const { return std::isfinite(v) && (axis == YAxis::Linear || v > 0); }
+
+    double pixel(double v) const {
+        const double t = axis == YAxis::Linear
+                             ? (v - lo) / (hi - lo)
+                             : (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo));
+        return kBottom - t * (kBottom - kTop);
+    }
+};
+
+double pixelX(double code) { return kLeft + code / kLastCode * (kRight - kLeft); }
+
+// 1, 2 or 5 times a power of ten, at least `rough`.
+double niceStep(double rough) {
+    const double decade = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * decade >= rough) {
+            return m * decade;
+        }
+    }
+    return 10.0 * decade;
+}
+
+std::string numberLabel(double v) {
+    if (v == 0) {
+        return "0";
+    }
+    return fmt::format("{:g}", v);
+}
+
+YScale linearScale(double lo, double hi) {
+    YScale scale{YAxis::Linear, 0, 0, {}};
+    lo = std::min(lo, 0.0);
+    hi = std::max(hi, lo + 1.0);
+    double step;
+    if (lo == 0 && hi > 32768 && hi <= 65536) {
+        // The 16-bit range itself, in eighths.
+        step = 8192;
+    } else {
+        step = niceStep((hi - lo) / 8);
+    }
+    scale.lo = std::floor(lo / step) * step;
+    scale.hi = std::ceil(hi / step) * step;
+    for (double v = scale.lo; v <= scale.hi + step / 2; v += step) {
+        scale.ticks.push_back({v, numberLabel(v)});
+    }
+    return scale;
+}
+
+YScale logScale(double smallestPositive, double hi) {
+    YScale scale{YAxis::Logarithmic, 0, 0, {}};
+    int top = static_cast<int>(std::ceil(std::log10(std::max(hi, 10.0))));
+    // One decade below the smallest entry shown, so the lifted dark end stands
+    // clear of the axis; never more than seven decades in all.
+    int bottom = static_cast<int>(std::floor(std::log10(smallestPositive))) - 1;
+    bottom = std::clamp(bottom, top - 7, top - 1);
+    scale.lo = std::pow(10.0, bottom);
+    scale.hi = std::pow(10.0, top);
+    for (int d = bottom; d <= top; ++d) {
+        const double decade = std::pow(10.0, d);
+        scale.ticks.push_back({decade, numberLabel(decade)});
+        if (d < top) {
+            for (int m = 2; m <= 9; ++m) {
+                scale.ticks.push_back({m * decade, {}});
+            }
+        }
+    }
+    return scale;
+}
+
+// The power law (x/255)^gamma sampled between the codes, times `top`.
+std::vector<Point> idealCurve(float gamma, double top) {
+    std::vector<Point> points;
+    const int samples = kLastCode * kIdealSamplesPerCode;
+    for (int s = 0; s <= samples; ++s) {
+        const double x = static_cast<double>(s) / kIdealSamplesPerCode;
+        points.push_back({x, top * std::pow(x / kLastCode, static_cast<double>(gamma))});
+    }
+    return points;
+}
+
+std::vector<Point> resultCurve(const GammaCorrection &c) {
+    std::vector<Point> points;
+    for (std::size_t i = 0; i < c.m_gamma_Result.size(); ++i) {
+        points.push_back({static_cast<double>(i), static_cast<double>(c.m_gamma_Result[i])});
+    }
+    return points;
+}
+
+// An SVG path through the points the scale can show; a point it cannot show
+// breaks the line.
+std::string pathData(const std::vector<Point> &points, const YScale &scale) {
+    std::string d;
+    bool penDown = false;
+    for (const Point &p : points) {
+        if (!scale.shows(p.y)) {
+            penDown = false;
+            continue;
+        }
+        d += fmt::format("{}{:.2f},{:.2f} ", penDown ? "L" : "M", pixelX(p.x), scale.pixel(p.y));
+        penDown = true;
+    }
+    if (!d.empty()) {
+        d.pop_back();
+    }
+    return d;
+}
+
+std::size_t distinctLevels(const Table &table) {
+    return std::set<int32_t>(table.begin(), table.end()).size();
+}
+
+}  // namespace
+
+std::string renderPlot(const GammaCorrection &c, YAxis axis) {
+    const std::vector<Point> result = resultCurve(c);
+    // The cutoff stage spreads the real gray level's R + 1 counts over all
+    // 2^bits slots of the scan order, so the result follows the power law over
+    // the whole 16-bit range; the same law in gray-level counts, scaled like
+    // the result, tops out at L * 2^(16 - bits) instead.
+    const std::vector<Point> ideal = idealCurve(c.m_GammaValue, 65536.0);
+    const std::vector<Point> idealCounts = idealCurve(
+        c.m_GammaValue, c.m_RealGrayLevel * std::ldexp(1.0, 16 - c.m_GrayLevelBit));
+
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    const auto widen = [&](const std::vector<Point> &curve) {
+        double smallestPositive = std::numeric_limits<double>::infinity();
+        for (const Point &p : curve) {
+            if (std::isfinite(p.y)) {
+                lo = std::min(lo, p.y);
+                hi = std::max(hi, p.y);
+                if (p.y > 0) {
+                    smallestPositive = std::min(smallestPositive, p.y);
+                }
+            }
+        }
+        return smallestPositive;
+    };
+    double smallestPositive = widen(result);
+    const double smallestPositiveIdeal = widen(ideal);
+    widen(idealCounts);
+    if (!std::isfinite(lo)) {
+        lo = 0;
+        hi = 1;
+    }
+    if (!std::isfinite(smallestPositive)) {
+        smallestPositive = std::isfinite(smallestPositiveIdeal) ? smallestPositiveIdeal : 1.0;
+    }
+    const YScale scale =
+        axis == YAxis::Linear ? linearScale(lo, hi) : logScale(smallestPositive, hi);
+
+    const std::string title = fmt::format(
+        "Gamma table: GCLK {}, frame {}, refresh {}, gamma {}, merge-bit {}, delta {}", c.m_GCLK,
+        c.m_FrameFre, c.m_RefreshFre, formatSingle(c.m_GammaValue), c.m_MergeBit, c.m_GammaDelta);
+    const int shift = 16 - c.m_GrayLevelBit;
+    const std::string subtitle = fmt::format(
+        "real gray level {}, bit depth {}, result = cutoff &#215; {}; {} y axis", c.m_RealGrayLevel,
+        c.m_GrayLevelBit, int64_t{1} << shift, axis == YAxis::Linear ? "linear" : "logarithmic");
+
+    std::string svg;
+    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    svg += fmt::format(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"{0}\" height=\"{1}\" "
+        "viewBox=\"0 0 {0} {1}\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n",
+        kWidth, kHeight);
+    svg += fmt::format("<title>{}</title>\n", escapeXml(title));
+    svg += fmt::format(
+        "<defs><clipPath id=\"plot-area\"><rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" "
+        "height=\"{:.2f}\"/></clipPath></defs>\n",
+        kLeft, kTop, kRight - kLeft, kBottom - kTop);
+    svg += fmt::format("<rect width=\"{}\" height=\"{}\" fill=\"white\"/>\n", kWidth, kHeight);
+    svg += fmt::format(
+        "<text x=\"{:.2f}\" y=\"28\" text-anchor=\"middle\" font-size=\"17\" "
+        "font-weight=\"bold\">{}</text>\n",
+        kWidth / 2, escapeXml(title));
+    svg += fmt::format(
+        "<text x=\"{:.2f}\" y=\"52\" text-anchor=\"middle\" font-size=\"13\" "
+        "fill=\"#444\">{}</text>\n",
+        kWidth / 2, subtitle);
+
+    // Grid and y ticks.
+    svg += "<g font-size=\"12\" fill=\"#222\">\n";
+    for (const Tick &tick : scale.ticks) {
+        const double y = scale.pixel(tick.value);
+        const bool major = !tick.label.empty();
+        svg += fmt::format(
+            "<line x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" stroke=\"{}\" "
+            "stroke-width=\"1\"/>\n",
+            kLeft, y, kRight, y, major ? "#d8d8d8" : "#efefef");
+        svg += fmt::format(
+            "<line x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" stroke=\"#222\"/>\n",
+            kLeft - (major ? 6 : 3), y, kLeft, y);
+        if (major) {
+            svg += fmt::format(
+                "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"end\">{}</text>\n", kLeft - 9,
+                y + 4, tick.label);
+        }
+    }
+    // X ticks: every 32 codes and the last code.
+    for (const int code : {0, 32, 64, 96, 128, 160, 192, 224, kLastCode}) {
+        const double x = pixelX(code);
+        svg += fmt::format(
+            "<line x1=\"{0:.2f}\" y1=\"{1:.2f}\" x2=\"{0:.2f}\" y2=\"{2:.2f}\" stroke=\"#d8d8d8\"/>\n",
+            x, kTop, kBottom);
+        svg += fmt::format(
+            "<line x1=\"{0:.2f}\" y1=\"{1:.2f}\" x2=\"{0:.2f}\" y2=\"{2:.2f}\" stroke=\"#222\"/>\n",
+            x, kBottom, kBottom + 6);
+        svg += fmt::format("<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"middle\">{}</text>\n", x,
+                           kBottom + 21, code);
+    }
+    svg += "</g>\n";
+
+    // Axes and their labels.
+    svg += fmt::format(
+        "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" height=\"{:.2f}\" fill=\"none\" "
+        "stroke=\"#222\"/>\n",
+        kLeft, kTop, kRight - kLeft, kBottom - kTop);
+    svg += fmt::format(
+        "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"middle\" font-size=\"14\">input code</text>\n",
+        (kLeft + kRight) / 2, kHeight - 18);
+    svg += fmt::format(
+        "<text transform=\"translate(24 {:.2f}) rotate(-90)\" text-anchor=\"middle\" "
+        "font-size=\"14\">output value (16-bit scale{})</text>\n",
+        (kTop + kBottom) / 2, axis == YAxis::Linear ? "" : ", logarithmic");
+
+    // Curves, clipped to the plot area.
+    svg += "<g clip-path=\"url(#plot-area)\" fill=\"none\">\n";
+    const std::string countsPath = pathData(idealCounts, scale);
+    if (!countsPath.empty()) {
+        svg += fmt::format(
+            "<path d=\"{}\" stroke=\"{}\" stroke-width=\"1.4\" stroke-dasharray=\"2 3\"/>\n",
+            countsPath, kCountsColour);
+    }
+    const std::string idealPath = pathData(ideal, scale);
+    if (!idealPath.empty()) {
+        svg += fmt::format(
+            "<path d=\"{}\" stroke=\"{}\" stroke-width=\"2\" stroke-dasharray=\"7 4\"/>\n",
+            idealPath, kIdealColour);
+    }
+    const std::string resultPath = pathData(result, scale);
+    if (!resultPath.empty()) {
+        svg += fmt::format("<path d=\"{}\" stroke=\"{}\" stroke-width=\"1.6\"/>\n", resultPath,
+                           kResultColour);
+    }
+    svg += fmt::format("<g fill=\"{}\" stroke=\"none\">\n", kResultColour);
+    for (const Point &p : result) {
+        if (scale.shows(p.y)) {
+            svg += fmt::format("<circle cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"1.7\"/>\n", pixelX(p.x),
+                               scale.pixel(p.y));
+        }
+    }
+    svg += "</g>\n</g>\n";
+
+    // Legend in the corner that hides the fewest curve points; a rising curve
+    // usually leaves the top left free on a linear axis and the bottom right
+    // on a logarithmic one, so those are tried first.
+    constexpr double kLegendWidth = 445;
+    constexpr double kLegendHeight = 74;
+    constexpr double kInset = 14;
+    const Point topLeft{kLeft + kInset, kTop + kInset};
+    const Point bottomRight{kRight - kInset - kLegendWidth, kBottom - kInset - kLegendHeight};
+    const Point topRight{bottomRight.x, topLeft.y};
+    const Point bottomLeft{topLeft.x, bottomRight.y};
+    const std::array<Point, 4> corners =
+        axis == YAxis::Linear ? std::array<Point, 4>{topLeft, bottomRight, topRight, bottomLeft}
+                              : std::array<Point, 4>{bottomRight, topLeft, bottomLeft, topRight};
+    const auto hidden = [&](const Point &corner) {
+        std::size_t count = 0;
+        for (const std::vector<Point> *curve : {&result, &ideal, &idealCounts}) {
+            for (const Point &p : *curve) {
+                // One point per input code on every curve.
+                if (p.x != std::floor(p.x) || !scale.shows(p.y)) {
+                    continue;
+                }
+                const double x = pixelX(p.x);
+                const double y = scale.pixel(p.y);
+                count += x >= corner.x && x <= corner.x + kLegendWidth && y >= corner.y &&
+                         y <= corner.y + kLegendHeight;
+            }
+        }
+        return count;
+    };
+    Point legend = corners[0];
+    std::size_t leastHidden = hidden(legend);
+    for (const Point &corner : corners) {
+        if (const std::size_t n = hidden(corner); n < leastHidden) {
+            legend = corner;
+            leastHidden = n;
+        }
+    }
+    const double lx = legend.x;
+    const double ly = legend.y;
+    const std::string resultLabel =
+        c.m_gamma_Result.empty()
+            ? std::string("result table: empty (the cutoff stage refused)")
+            : fmt::format("result table ({} distinct levels)", distinctLevels(c.m_gamma_Result));
+    const std::string idealLabel = "ideal 65536&#183;(i/255)^&#947;";
+    const std::string countsLabel = fmt::format(
+        "ideal in gray levels L&#183;(i/255)^&#947; &#215; 2^(16&#8722;bits), L = {}",
+        c.m_RealGrayLevel);
+    svg += "<g font-size=\"13\">\n";
+    svg += fmt::format(
+        "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{}\" height=\"{}\" fill=\"white\" "
+        "fill-opacity=\"0.92\" stroke=\"#999\"/>\n",
+        lx, ly, kLegendWidth, kLegendHeight);
+    const auto legendLine = [&](double y, const char *colour, const char *width, const char *dash,
+                                const std::string &label) {
+        svg += fmt::format(
+            "<line x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" stroke=\"{}\" "
+            "stroke-width=\"{}\"{}/>\n",
+            lx + 10, y, lx + 42, y, colour, width,
+            dash[0] != '\0' ? fmt::format(" stroke-dasharray=\"{}\"", dash) : std::string());
+        svg += fmt::format("<text x=\"{:.2f}\" y=\"{:.2f}\">{}</text>\n", lx + 50, y + 4, label);
+    };
+    legendLine(ly + 18, kResultColour, "1.6", "", escapeXml(resultLabel));
+    svg += fmt::format("<circle cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"2.2\" fill=\"{}\"/>\n", lx + 26,
+                       ly + 18, kResultColour);
+    legendLine(ly + 38, kIdealColour, "2", "7 4", idealLabel);
+    legendLine(ly + 58, kCountsColour, "1.4", "2 3", countsLabel);
+    svg += "</g>\n</svg>\n";
+    return svg;
+}
+
+}  // namespace gclkgamma::tool

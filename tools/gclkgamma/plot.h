@@ -1,0 +1,20 @@
+// --plot: the result table against the input code as an SVG picture, with the
+// ideal power law (code/255)^gamma over the result's 16-bit range, so that the
+// eye sees at once where the table follows the ideal and where the optimized
+// curve lifts the dark end above it, and the same law in gray-level counts,
+// L * (code/255)^gamma scaled by 2^(16 - bits) like the result.
+#pragma once
+
+#include <string>
+
+#include "context/gamma_correction.h"
+
+namespace gclkgamma::tool {
+
+enum class YAxis { Linear, Logarithmic };
+
+// A self-contained SVG 1.1 document.  Entries that a logarithmic axis cannot
+// show (zero or negative) are left out of the curves there.
+std::string renderPlot(const GammaCorrection &context, YAxis axis);
+
+}  // namespace gclkgamma::tool
