@@ -29,6 +29,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "context/gamma_correction.h"
@@ -211,32 +212,29 @@ double least(const std::vector<double> &values) {
     return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
 
+template <typename... Args>
+void add(const std::string &name, Args &&...args) {
+    benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+        ->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("min", least);
+}
+
 void registerAll() {
     for (const Depth depth : kDepths) {
         for (const int32_t merge : kMergeBits) {
-            benchmark::RegisterBenchmark(processName("process", depth, merge).c_str(),
-                                         processBench, depth, merge, CutoffMethod::kFast)
-                ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
-            benchmark::RegisterBenchmark(processName("process_literal", depth, merge).c_str(),
-                                         processBench, depth, merge,
-                                         CutoffMethod::kLiteralWalk)
-                ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
-            benchmark::RegisterBenchmark(processName("cutoff", depth, merge).c_str(), cutoffBench,
-                                         depth, merge, CutoffMethod::kFast)
-                ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
-            benchmark::RegisterBenchmark(processName("cutoff_literal", depth, merge).c_str(),
-                                         cutoffBench, depth, merge, CutoffMethod::kLiteralWalk)
-                ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
+            add(processName("process", depth, merge), processBench, depth, merge,
+                CutoffMethod::kFast);
+            add(processName("process_literal", depth, merge), processBench, depth, merge,
+                CutoffMethod::kLiteralWalk);
+            add(processName("cutoff", depth, merge), cutoffBench, depth, merge,
+                CutoffMethod::kFast);
+            add(processName("cutoff_literal", depth, merge), cutoffBench, depth, merge,
+                CutoffMethod::kLiteralWalk);
             const int32_t k = gclkgamma::keptLowBitsFor(merge, depth.realGrayLevel);
-            benchmark::RegisterBenchmark(scanOrderName(depth.bits, k).c_str(), scanOrderBench,
-                                         depth.bits, k)
-                ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
+            add(scanOrderName(depth.bits, k), scanOrderBench, depth.bits, k);
         }
-        benchmark::RegisterBenchmark(floorName(depth.bits).c_str(), floorBench, depth.bits)
-            ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
-        benchmark::RegisterBenchmark(doublingFloorName(depth.bits).c_str(), doublingFloorBench,
-                                     depth.bits)
-            ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
+        add(floorName(depth.bits), floorBench, depth.bits);
+        add(doublingFloorName(depth.bits), doublingFloorBench, depth.bits);
     }
 }
 
@@ -269,6 +267,8 @@ public:
             }
         }
     }
+
+    bool empty() const { return records_.empty(); }
 
     const Record *find(const std::string &name) const {
         const auto it = records_.find(name);
@@ -342,7 +342,9 @@ int main(int argc, char **argv) {
     registerAll();
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatioTable(reporter);
+    if (!reporter.empty()) {
+        printRatioTable(reporter);
+    }
     benchmark::Shutdown();
     return 0;
 }
