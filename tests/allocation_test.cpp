@@ -19,6 +19,12 @@ std::uint64_t g_allocations = 0;
 
 }  // namespace
 
+// GCC inlines these into callers whose pointer came from operator new and
+// then takes the free() for a mismatched deallocation.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void *operator new(std::size_t size) {
     ++g_allocations;
     if (void *p = std::malloc(size == 0 ? 1 : size)) {
@@ -28,6 +34,9 @@ void *operator new(std::size_t size) {
 }
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace gclkgamma {
 namespace {
