@@ -18,20 +18,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
-#include <new>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "allocation_count.h"
 #include "context/gamma_correction.h"
 #include "pipeline/cutoff_table.h"
 #include "pipeline/driver.h"
@@ -39,33 +36,9 @@
 
 namespace {
 
-std::atomic<std::uint64_t> g_allocations{0};
-
-}  // namespace
-
-// Every allocation of the program is counted.
-// GCC inlines these into callers whose pointer came from operator new and
-// then takes the free() for a mismatched deallocation.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void *operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-namespace {
-
 using gclkgamma::CutoffMethod;
+using gclkgamma::testing::DiscardBuffer;
+using gclkgamma::testing::g_allocations;
 using gclkgamma::GammaCorrection;
 using gclkgamma::Table;
 
@@ -77,13 +50,6 @@ struct Depth {
 constexpr Depth kDepths[] = {{11, 1025}, {12, 2049}, {13, 4097},
                              {14, 8193}, {15, 16385}, {16, 32769}};
 constexpr int32_t kMergeBits[] = {0, 1, 2, 3};
-
-// A console that drops what it is given, as a host that ignores the trace.
-class DiscardBuffer final : public std::streambuf {
-protected:
-    std::streamsize xsputn(const char *, std::streamsize count) override { return count; }
-    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
-};
 
 // A context validated for real gray level `level`: GCLK = R + 1 at equal
 // refresh and frame frequencies.
@@ -110,13 +76,13 @@ void processBench(benchmark::State &state, Depth depth, int32_t mergeBit,
     const gclkgamma::LocalTimeSource clock = gclkgamma::noLocalTime;
     const std::filesystem::path dumpFile = "unused";
     g.process(console, clock, dumpFile, method);  // grows the tables once
-    const std::uint64_t before = g_allocations.load();
+    const std::uint64_t before = g_allocations;
     for (auto _ : state) {
         g.process(console, clock, dumpFile, method);
         benchmark::DoNotOptimize(g.m_gamma_Result.data());
         benchmark::ClobberMemory();
     }
-    state.counters["allocs/call"] = static_cast<double>(g_allocations.load() - before) /
+    state.counters["allocs/call"] = static_cast<double>(g_allocations - before) /
                                     static_cast<double>(state.iterations());
 }
 

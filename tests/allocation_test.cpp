@@ -1,51 +1,21 @@
 // Once its tables have grown, process() allocates nothing: every table and
 // every piece of working storage keeps its capacity from call to call.  The
-// program counts every allocation through a replaced operator new, so this
-// test lives in an executable of its own.
+// program counts every allocation through a replaced operator new
+// (allocation_count.h), so this test lives in an executable of its own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <ostream>
-#include <streambuf>
 
+#include "allocation_count.h"
 #include "context/gamma_correction.h"
-
-namespace {
-
-std::uint64_t g_allocations = 0;
-
-}  // namespace
-
-// GCC inlines these into callers whose pointer came from operator new and
-// then takes the free() for a mismatched deallocation.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void *operator new(std::size_t size) {
-    ++g_allocations;
-    if (void *p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace gclkgamma {
 namespace {
 
-class DiscardBuffer final : public std::streambuf {
-protected:
-    std::streamsize xsputn(const char *, std::streamsize count) override { return count; }
-    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
-};
+using testing::DiscardBuffer;
+using testing::g_allocations;
 
 struct Parameters {
     int32_t gclk;
