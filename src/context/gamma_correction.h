@@ -72,7 +72,8 @@ public:
     // Runs the whole pipeline.  `console` receives what the exported process()
     // prints to standard output (the trace, and the dump's failure line);
     // `clock` gives the local time for the diagnostic trigger; the dump, when
-    // triggered, is written to `dumpFile`.
+    // triggered, is written to `dumpFile`; `cutoffMethod` picks how the
+    // cutoff stage is computed, with the same table either way.
     void process(std::ostream &console, const LocalTimeSource &clock,
                  const std::filesystem::path &dumpFile,
                  CutoffMethod cutoffMethod = CutoffMethod::kFast);
