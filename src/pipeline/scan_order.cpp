@@ -7,9 +7,29 @@
 #include "pipeline/scan_order.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 
 namespace gclkgamma {
+namespace {
+
+// to[i] = from[i] | bit for i < count, the two ranges apart.  Whole groups
+// of eight go through a fixed inner loop, which compilers turn into vector
+// operations at their usual optimization levels too.
+void copyWithBit(uint32_t *__restrict to, const uint32_t *__restrict from, uint32_t count,
+                 uint32_t bit) {
+    const uint32_t *const groupsEnd = from + (count & ~uint32_t{7});
+    for (; from != groupsEnd; from += 8, to += 8) {
+        for (std::size_t j = 0; j < 8; ++j) {
+            to[j] = from[j] | bit;
+        }
+    }
+    for (uint32_t i = 0; i < (count & 7u); ++i) {
+        to[i] = from[i] | bit;
+    }
+}
+
+}  // namespace
 
 void buildScanOrder(int32_t bits, int32_t keptLowBits, Table &table) {
     if (bits <= 0) {
@@ -39,11 +59,7 @@ void buildScanOrder(int32_t bits, int32_t keptLowBits, Table &table) {
     }
     uint32_t bit = uint32_t{1} << (bits - 1);
     for (uint32_t filled = blockSize; filled < count; filled *= 2, bit >>= 1) {
-        const uint32_t *const from = out;
-        uint32_t *const to = out + filled;
-        for (uint32_t i = 0; i < filled; ++i) {
-            to[i] = from[i] | bit;
-        }
+        copyWithBit(out + filled, out, filled, bit);
     }
 }
 
