@@ -130,6 +130,9 @@ protected:
 };
 
 TEST_F(DumpAtProcess, WorkingDirectoryThatNoLongerExists) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows does not remove a directory that is in use";
+#endif
     TempDir dir;
     const fs::path gone = dir / "gone";
     fs::create_directory(gone);
@@ -160,6 +163,9 @@ TEST_F(DumpAtProcess, DirectoryNamedLikeTheDump) {
 }
 
 TEST_F(DumpAtProcess, LinkIntoAMissingDirectory) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
     TempDir dir;
     const fs::path link = dir / kDiagnosticDumpFileName;
     fs::create_symlink(dir / "missing" / "target", link);
