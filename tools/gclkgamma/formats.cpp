@@ -69,7 +69,7 @@ std::string formatTable(const GammaCorrection &c, int32_t code) {
     }
     codeWidth = std::max(codeWidth, fmt::formatted_size("{}", rows == 0 ? 0 : rows - 1));
 
-    out += "\n" + fmt::format("{:>{}}", "code", codeWidth);
+    out += fmt::format("\n{:>{}}", "code", codeWidth);
     for (std::size_t k = 0; k < columns.size(); ++k) {
         out += fmt::format("  {:>{}}", columns[k].name, width[k]);
     }
@@ -86,7 +86,8 @@ std::string formatTable(const GammaCorrection &c, int32_t code) {
         }
         // Missing entries leave no trailing blanks.
         line.erase(line.find_last_not_of(' ') + 1);
-        out += line + "\n";
+        out += line;
+        out += '\n';
     }
     if (c.m_gamma_Result.empty()) {
         out += "the cutoff stage refused these settings: the cutoff and result tables are empty\n";
