@@ -25,6 +25,10 @@ grep -E '^(.* process calls|resident memory)' build/default/Testing/Temporary/La
 cmake --workflow --preset bench
 build/bench/bench/gclkgamma_bench --benchmark_min_time=0.01
 
+# The release build, as it ships: it must compile cleanly at -O3 too.
+cmake --preset release >/dev/null
+cmake --build --preset release
+
 cmake --workflow --preset sanitize
 
 if command -v valgrind >/dev/null; then
