@@ -19,7 +19,6 @@
 #include <streambuf>
 #include <string>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "context/gamma_correction.h"
@@ -51,10 +50,20 @@ long residentBytes() {
     return residentPages * sysconf(_SC_PAGESIZE);
 }
 
+// The high-water mark from the same accounting as residentBytes(); the
+// getrusage() figure can lag behind it.
 long peakResidentBytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss * 1024L;
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            long kib = 0;
+            status >> kib;
+            return kib * 1024L;
+        }
+        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return -1;
 }
 
 class ParameterSource {
