@@ -10,8 +10,11 @@
  * and its bit depth is the smallest of 11..16 bits whose power of two holds it.
  * This library turns that timing, a gamma exponent, a merge-bit mode and a
  * delta into a 256-entry gamma-correction table: one value per 8-bit input
- * code, scaled to a 16-bit range (0..65535, with 65536 reachable at the top
- * for real gray levels of 2048 and 65536).
+ * code, scaled to a 16-bit range: each value is a gray-level count shifted
+ * left by 16 minus the bit depth.  The top entry reaches 65536 when the real
+ * gray level is a power of two (2048 .. 65536), and at very small real gray
+ * levels entries can exceed 65535; a host that stores the table in 16 bits
+ * should check for that.
  *
  * The results are exact: the same parameters give the same table, to the last
  * count, on every platform the library is built for.
