@@ -132,6 +132,9 @@ protected:
 TEST_F(DumpAtProcess, WorkingDirectoryThatNoLongerExists) {
 #if defined(_WIN32)
     GTEST_SKIP() << "Windows does not remove a directory that is in use";
+#elif defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "dump file case skipped in WebAssembly: emscripten's in-memory file "
+                    "system still creates files in a removed working directory";
 #endif
     TempDir dir;
     const fs::path gone = dir / "gone";
@@ -144,6 +147,10 @@ TEST_F(DumpAtProcess, WorkingDirectoryThatNoLongerExists) {
 
 TEST_F(DumpAtProcess, WorkingDirectoryWhereNoFileCanBeCreated) {
     // procfs refuses new files to every user, root included.
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "dump file case skipped in WebAssembly: emscripten's in-memory file "
+                    "system has no procfs that refuses new files";
+#endif
     if (!fs::is_directory("/proc/self")) {
         GTEST_SKIP() << "no /proc";
     }

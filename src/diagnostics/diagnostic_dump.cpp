@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ostream>
 #include <span>
+#include <version>
 
 #include "context/gamma_correction.h"
 
@@ -37,9 +38,16 @@ void appendGeneral(std::string &out, float value) {
         return;
     }
     char text[32];
+#if defined(__cpp_lib_to_chars)
     const auto result =
         std::to_chars(text, text + sizeof text, wide, std::chars_format::general, 6);
     out.append(text, result.ptr);
+#else
+    // A C++ library without floating-point to_chars (emscripten's libc++):
+    // musl's "%.6g" gives the same digits, and its only locale is "C".
+    const int length = std::snprintf(text, sizeof text, "%.6g", wide);
+    out.append(text, static_cast<std::size_t>(length));
+#endif
 }
 
 void appendIntField(std::string &out, const char *key, int32_t value) {
