@@ -1,0 +1,144 @@
+// The WebAssembly module's JavaScript interface, through embind:
+//
+//   compute(input)          input: {gclk | doubleFre, frameFre, refreshFre, gamma,
+//                           mergeBit, delta} as strings, the page's fields.
+//                           Returns {errors: [{field, message}]} when a field cannot
+//                           be read, else {code, errorText, warnings, summary,
+//                           channels: [{gamma, code, gclk, realGrayLevel, grayLevelBit,
+//                           rejection, standard, optimized, cutoff, result}]}, the
+//                           tables as Int32Array.
+//   download(input, kind)   kind "csv" | "json" | "c": {text} with the bytes gclkgamma
+//                           writes for the same settings with --force, or {error}.
+//   computeNumbers(gclk, frameFre, refreshFre, gamma, mergeBit, delta)
+//                           one channel from numbers, for the sweep test.
+//
+// Everything is copied into JavaScript values; nothing refers to the module's
+// memory after a call returns.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include "page_session.h"
+
+namespace gclkgamma::web {
+namespace {
+
+using emscripten::val;
+
+std::string field(const val &input, const char *key) {
+    const val value = input[key];
+    if (value.isUndefined() || value.isNull()) {
+        return {};
+    }
+    return value.isString() ? value.as<std::string>() : value.call<std::string>("toString");
+}
+
+PageInput readInput(const val &input) {
+    PageInput in;
+    in.gclk = field(input, "gclk");
+    in.doubleFre = field(input, "doubleFre");
+    in.frameFre = field(input, "frameFre");
+    in.refreshFre = field(input, "refreshFre");
+    in.gamma = field(input, "gamma");
+    in.mergeBit = field(input, "mergeBit");
+    in.delta = field(input, "delta");
+    return in;
+}
+
+val int32Array(const Table &table) {
+    // A copy: the view into the module's memory is only valid until the next
+    // allocation.
+    return val::global("Int32Array")
+        .new_(emscripten::typed_memory_view(table.size(), table.data()));
+}
+
+val channelValue(const ChannelResult &c) {
+    val out = val::object();
+    out.set("gamma", c.gamma);
+    out.set("code", c.code);
+    out.set("gclk", c.gclk);
+    out.set("realGrayLevel", c.realGrayLevel);
+    out.set("grayLevelBit", c.grayLevelBit);
+    out.set("rejection", c.rejection);
+    out.set("standard", int32Array(c.standard));
+    out.set("optimized", int32Array(c.optimized));
+    out.set("cutoff", int32Array(c.cutoff));
+    out.set("result", int32Array(c.result));
+    return out;
+}
+
+val errorsValue(const std::vector<FieldError> &errors) {
+    val out = val::object();
+    val list = val::array();
+    for (const FieldError &e : errors) {
+        val item = val::object();
+        item.set("field", e.field);
+        item.set("message", e.message);
+        list.call<void>("push", item);
+    }
+    out.set("errors", list);
+    return out;
+}
+
+val compute(val input) {
+    const ParseResult parsed = parseInput(readInput(input));
+    if (!parsed.settings) {
+        return errorsValue(parsed.errors);
+    }
+    const PageResult page = computePage(*parsed.settings);
+    val out = val::object();
+    out.set("errors", val::array());
+    out.set("code", page.code);
+    out.set("errorText", page.errorText);
+    out.set("summary", page.summary);
+    val warnings = val::array();
+    for (const std::string &w : page.warnings) {
+        warnings.call<void>("push", w);
+    }
+    out.set("warnings", warnings);
+    val channels = val::array();
+    for (const ChannelResult &c : page.channels) {
+        channels.call<void>("push", channelValue(c));
+    }
+    out.set("channels", channels);
+    return out;
+}
+
+val download(val input, std::string kind) {
+    const ParseResult parsed = parseInput(readInput(input));
+    if (!parsed.settings) {
+        return errorsValue(parsed.errors);
+    }
+    DownloadKind which = DownloadKind::Csv;
+    if (kind == "json") {
+        which = DownloadKind::Json;
+    } else if (kind == "c") {
+        which = DownloadKind::CHeader;
+    } else if (kind != "csv") {
+        val out = val::object();
+        out.set("error", "unknown download kind '" + kind + "': csv, json or c");
+        return out;
+    }
+    const PageResult page = computePage(*parsed.settings);
+    const Download d = formatDownload(*parsed.settings, page, which);
+    val out = val::object();
+    if (d.error.empty()) {
+        out.set("text", d.text);
+    } else {
+        out.set("error", d.error);
+    }
+    return out;
+}
+
+val computeNumbers(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
+                   int32_t mergeBit, int32_t delta) {
+    return channelValue(computeChannel(gclk, frameFre, refreshFre, gamma, mergeBit, delta));
+}
+
+}  // namespace
+}  // namespace gclkgamma::web
+
+EMSCRIPTEN_BINDINGS(gclkgamma_web) {
+    emscripten::function("compute", &gclkgamma::web::compute);
+    emscripten::function("download", &gclkgamma::web::download);
+    emscripten::function("computeNumbers", &gclkgamma::web::computeNumbers);
+}

@@ -1,0 +1,218 @@
+// The tuning page: reads the fields, asks the WebAssembly module (the
+// library's core and the tool's formatting) for the tables, and shows the
+// derived values, the verdict, the warnings, the plot, the summary and the
+// table.  Every change recomputes at once; the settings live in the URL.
+import createGclkgammaModule from 'gclkgamma-wasm';
+import { ResultPlot } from './plot.js';
+import { renderTable } from './table.js';
+import { downloadName, moduleInput, queryFromState, stateFromQuery } from './url-state.js';
+
+const $ = (id) => document.getElementById(id);
+const textFields = ['gclk', 'frameFre', 'refreshFre', 'gamma', 'mergeBit', 'delta'];
+const channelNames = ['r', 'g', 'b'];
+
+let wasm = null;
+let plot = null;
+let last = null;        // {state, result} of the latest computation
+let reference = null;   // the curves kept by Compare
+
+function readForm() {
+  const state = {
+    timing: document.querySelector('input[name="timing"]:checked').value,
+    doubleFre: $('doubleFre').value,
+    force: $('force').checked,
+    log: $('logAxis').checked,
+  };
+  for (const f of textFields) state[f] = $(f).value;
+  return state;
+}
+
+function writeForm(state) {
+  document.querySelector(`input[name="timing"][value="${state.timing}"]`).checked = true;
+  $('doubleFre').value = state.doubleFre;
+  for (const f of textFields) $(f).value = state[f];
+  $('force').checked = state.force;
+  $('logAxis').checked = state.log;
+  syncSliders();
+  showTiming(state.timing);
+}
+
+function showTiming(timing) {
+  $('row-gclk').hidden = timing !== 'gclk';
+  $('row-double').hidden = timing !== 'double';
+}
+
+// A slider follows its field when the field holds a number it can show.
+function syncSliders() {
+  for (const f of textFields) {
+    const range = $(`${f}-range`);
+    if (!range) continue;
+    const value = Number($(f).value);
+    const usable = $(f).value.trim() !== '' && Number.isFinite(value);
+    range.disabled = f === 'gamma' && $(f).value.includes(',');
+    if (usable) range.value = String(value);
+  }
+}
+
+function channelsOf(result) {
+  const many = result.channels.length === 3;
+  return result.channels.map((c, k) => ({ ...c, name: many ? channelNames[k] : 'single' }));
+}
+
+function setText(id, text) {
+  $(id).textContent = text;
+}
+
+function renderStatus(state, result) {
+  const status = $('status');
+  status.className = 'status';
+  status.replaceChildren();
+  const line = (text, cls) => {
+    const p = document.createElement('p');
+    p.textContent = text;
+    if (cls) p.className = cls;
+    status.append(p);
+  };
+  if (result.errors.length > 0) {
+    status.classList.add('error');
+    for (const e of result.errors) line(e.message);
+    return;
+  }
+  if (result.code === 0) {
+    status.classList.add('ok');
+    line(`Accepted: ${result.errorText}`);
+    return;
+  }
+  status.classList.add(state.force ? 'forced' : 'error');
+  line(`Rejected (code ${result.code}): ${result.errorText}`);
+  const many = result.channels.length === 3;
+  result.channels.forEach((c, k) => {
+    if (c.code !== 0) line(many ? `${channelNames[k]}: ${c.rejection}` : c.rejection, 'detail');
+  });
+  line(state.force ? 'Computed anyway, as gclkgamma --force does.'
+    : 'Tick "Compute anyway" to see the tables these settings give.', 'detail');
+}
+
+function renderWarnings(warnings) {
+  const list = $('warnings');
+  list.replaceChildren(...warnings.map((w) => {
+    const li = document.createElement('li');
+    li.textContent = w;
+    return li;
+  }));
+}
+
+function setDownloadsEnabled(enabled, result) {
+  $('download-csv').disabled = !enabled;
+  $('download-json').disabled = !enabled;
+  const empty = enabled && result.channels.some((c) => c.result.length === 0);
+  $('download-c').disabled = !enabled || empty;
+  $('download-c').title = empty ? 'The cutoff stage refused these settings: no result table' : '';
+}
+
+function update() {
+  const state = readForm();
+  const query = queryFromState(state);
+  if (query !== location.search) history.replaceState(null, '', query + location.hash);
+  for (const f of [...textFields, 'doubleFre']) $(f).removeAttribute('aria-invalid');
+
+  const result = wasm.compute(moduleInput(state));
+  last = { state, result };
+  renderStatus(state, result);
+  for (const e of result.errors) $(e.field)?.setAttribute('aria-invalid', 'true');
+  if (result.errors.length > 0) {
+    for (const id of ['realGrayLevel', 'grayLevelBit', 'effectiveGclk']) setText(id, '–');
+    renderWarnings([]);
+    setText('summary', '');
+    $('table').replaceChildren();
+    plot.clear();
+    setDownloadsEnabled(false, result);
+    return;
+  }
+  const first = result.channels[0];
+  setText('realGrayLevel', String(first.realGrayLevel));
+  setText('grayLevelBit', String(first.grayLevelBit));
+  setText('effectiveGclk', String(first.gclk));
+
+  const shown = result.code === 0 || state.force;
+  document.body.classList.toggle('rejected', !shown);
+  setDownloadsEnabled(shown, result);
+  if (!shown) {
+    renderWarnings([]);
+    setText('summary', '');
+    $('table').replaceChildren();
+    plot.clear();
+    return;
+  }
+  const channels = channelsOf(result);
+  renderWarnings(result.warnings);
+  setText('summary', result.summary);
+  renderTable($('table'), channels);
+  plot.draw(channels, $('compare').checked ? reference : null, state.log);
+}
+
+function download(kind, extension, type) {
+  if (!last || last.result.errors.length > 0) return;
+  const { state } = last;
+  const answer = wasm.download(moduleInput(state), kind);
+  if (answer.error) {
+    renderWarnings([answer.error]);
+    return;
+  }
+  const url = URL.createObjectURL(new Blob([answer.text], { type }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = downloadName(state, extension);
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+function wire() {
+  const form = $('settings');
+  form.addEventListener('input', (event) => {
+    const target = event.target;
+    if (target.type === 'range') {
+      $(target.id.replace(/-range$/, '')).value = target.value;
+    } else if (textFields.includes(target.id)) {
+      syncSliders();
+    }
+    update();
+  });
+  form.addEventListener('change', (event) => {
+    if (event.target.name === 'timing') showTiming(event.target.value);
+    update();
+  });
+  form.addEventListener('submit', (event) => event.preventDefault());
+  $('logAxis').addEventListener('change', update);
+  $('compare').addEventListener('change', () => {
+    reference = null;
+    if ($('compare').checked && last && last.result.errors.length === 0 && last.result.channels) {
+      reference = channelsOf(last.result).map((c) => ({ name: c.name, result: c.result }));
+    }
+    update();
+  });
+  $('download-csv').addEventListener('click', () => download('csv', 'csv', 'text/csv'));
+  $('download-json').addEventListener('click', () => download('json', 'json', 'application/json'));
+  $('download-c').addEventListener('click', () => download('c', 'h', 'text/x-c'));
+  addEventListener('popstate', () => {
+    writeForm(stateFromQuery(location.search));
+    update();
+  });
+}
+
+async function start() {
+  writeForm(stateFromQuery(location.search));
+  plot = new ResultPlot($('plot'));
+  wasm = await createGclkgammaModule();
+  wire();
+  update();
+  document.body.dataset.ready = 'true';
+}
+
+start().catch((error) => {
+  const status = $('status');
+  status.className = 'status error';
+  status.textContent = `The page could not start its WebAssembly module: ${error}`;
+});
