@@ -107,10 +107,7 @@ TEST(Validation, BitDepthFollowsSignedGrayLevel) {
     } const cases[] = {{INT32_MIN, 11}, {-1, 11}, {0, 11}, {2048, 11}, {2049, 12},
                        {4096, 12},      {4097, 13}, {32768, 15}, {32769, 16}, {INT32_MAX, 16}};
     for (const auto &c : cases) {
-        GammaCorrection g;
-        g.m_RealGrayLevel = c.level;
-        g.deriveGrayLevelBit();
-        EXPECT_EQ(g.m_GrayLevelBit, c.bits) << "real gray level " << c.level;
+        EXPECT_EQ(gclkgamma::grayLevelBitFor(c.level), c.bits) << "real gray level " << c.level;
     }
 }
 
