@@ -67,7 +67,8 @@
  * Only get_ErrorInfo() reports anything; no other function reports errors.
  * Its codes are stable:
  *     GCLKGAMMA_OK                   0  parameters usable
- *     GCLKGAMMA_ERR_GAMMA            1  gamma exponent not strictly in (1, 5)
+ *     GCLKGAMMA_ERR_GAMMA            1  gamma exponent not strictly in (1, 5),
+ *                                       or not a number
  *     GCLKGAMMA_ERR_GRAY_LEVEL       2  real gray level not in 10..65536
  *     GCLKGAMMA_ERR_GRAY_LEVEL_BIT   3  bit depth not in 11..16 (not returned
  *                                       in practice, except when the library
@@ -220,8 +221,10 @@ GCLKGAMMA_API void reserve(int code);
  *    least the real gray level (11 below 2048, 16 above 32768).
  *  Both are stored whatever the result.  The checks run in this order and
  *  the first failing one decides:
- *  @return GCLKGAMMA_ERR_GAMMA (1) if gamma >= 5.0 or gamma <= 1.0 (a NaN
- *          passes this check), GCLKGAMMA_ERR_GRAY_LEVEL (2) if the real gray
+ *  @return GCLKGAMMA_ERR_GAMMA (1) if gamma >= 5.0 or gamma <= 1.0 or gamma
+ *          is a NaN (quiet or signalling, either sign; process() run anyway
+ *          gives a standard curve of -2147483648 for it),
+ *          GCLKGAMMA_ERR_GRAY_LEVEL (2) if the real gray
  *          level is above 65536 or below 10, GCLKGAMMA_ERR_GRAY_LEVEL_BIT (3)
  *          if the bit depth is outside 11..16, else GCLKGAMMA_OK (0). */
 GCLKGAMMA_API int get_ErrorInfo(void);

@@ -7,6 +7,8 @@
 // precision, and into its bit depth, the smallest of 11..16 bits that holds R.
 #include "pipeline/validation.h"
 
+#include <cmath>
+
 #include "common/int32_arith.h"
 
 namespace gclkgamma {
@@ -51,8 +53,9 @@ int32_t grayLevelBitFor(int32_t r) noexcept {
 }
 
 int32_t validationCode(float gamma, int32_t realGrayLevel, int32_t grayLevelBit) noexcept {
-    // Ordinary comparisons: a NaN gamma passes this check.
-    if (gamma >= 5.0f || gamma <= 1.0f) {
+    // The range check alone would let a NaN through, and the standard curve
+    // of a NaN exponent is all INT32_MIN.
+    if (std::isnan(gamma) || gamma >= 5.0f || gamma <= 1.0f) {
         return kGammaOutOfRange;
     }
     if (realGrayLevel > 65536 || realGrayLevel < 10) {

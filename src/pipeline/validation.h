@@ -29,7 +29,7 @@ int32_t deriveRealGrayLevel(int32_t gclk, int32_t frameFre, int32_t refreshFre,
 int32_t grayLevelBitFor(int32_t realGrayLevel) noexcept;
 
 // The code for the derived values and the gamma exponent; the first failing
-// check decides.
+// check decides.  A NaN gamma is refused like one out of range.
 int32_t validationCode(float gamma, int32_t realGrayLevel, int32_t grayLevelBit) noexcept;
 
 // A short English sentence for a code (never null).
