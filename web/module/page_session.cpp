@@ -5,13 +5,13 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
-#include <ostream>
-#include <streambuf>
 #include <string_view>
 
 #include "computation.h"
 #include "context/gamma_correction.h"
 #include "formats.h"
+#include "pipeline/compute.h"
+#include "pipeline/validation.h"
 #include "summary.h"
 
 namespace gclkgamma::web {
@@ -139,13 +139,6 @@ void readInt32(const Int32Field &field, std::vector<FieldError> &errors) {
     }
 }
 
-// Swallows the trace.
-class DiscardBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char *, std::streamsize n) override { return n; }
-};
-
 tool::Settings toolSettings(const ParsedSettings &s, std::size_t channel) {
     tool::Settings t;
     t.gclk = s.gclk;
@@ -157,27 +150,6 @@ tool::Settings toolSettings(const ParsedSettings &s, std::size_t channel) {
     t.mergeBit = s.mergeBit;
     t.delta = s.delta;
     return t;
-}
-
-ChannelResult runChannel(const tool::Settings &settings) {
-    GammaCorrection context;
-    ChannelResult out;
-    out.gamma = settings.gamma;
-    out.code = tool::configure(settings, context);
-    if (out.code != kOk) {
-        out.rejection = tool::describeRejection(settings, context, out.code);
-    }
-    DiscardBuffer discard;
-    std::ostream quiet(&discard);
-    tool::compute(context, quiet);
-    out.gclk = context.m_GCLK;
-    out.realGrayLevel = context.m_RealGrayLevel;
-    out.grayLevelBit = context.m_GrayLevelBit;
-    out.standard = std::move(context.m_gamma_Standard);
-    out.optimized = std::move(context.m_gamma_Optimize);
-    out.cutoff = std::move(context.m_gamma_Cutoff);
-    out.result = std::move(context.m_gamma_Result);
-    return out;
 }
 
 // A context holding a channel's run, as the tool's formatters read it.
@@ -198,14 +170,26 @@ GammaCorrection contextOf(const ParsedSettings &s, const ChannelResult &c) {
     return context;
 }
 
-const char *errorSentence(int32_t code) {
-    switch (code) {
-    case kOk: return "The settings are usable.";
-    case kGammaOutOfRange: return "The gamma exponent is out of range.";
-    case kRealGrayLevelOutOfRange: return "The real gray level is out of range.";
-    case kGrayLevelBitOutOfRange: return "The gray-level bit depth is out of range.";
-    default: return "Unknown code.";
+// One channel through the core's pure computation: the tables whatever the
+// code, as gclkgamma --force computes them.
+ChannelResult runChannel(const ParsedSettings &s, std::size_t channel) {
+    ChannelResult out;
+    out.gamma = s.gammas[channel];
+    out.gclk = s.doubleFre ? gclkFromDoubleFre(*s.doubleFre, 0) : s.gclk.value_or(0);
+    const Settings settings{out.gclk, s.frameFre, s.refreshFre, out.gamma, s.mergeBit, s.delta};
+    Tables tables;
+    out.code = computeTables(settings, tables);
+    out.realGrayLevel = tables.realGrayLevel;
+    out.grayLevelBit = tables.grayLevelBit;
+    out.standard = std::move(tables.standard);
+    out.optimized = std::move(tables.optimized);
+    out.cutoff = std::move(tables.cutoff);
+    out.result = std::move(tables.result);
+    if (out.code != kOk) {
+        out.rejection =
+            tool::describeRejection(toolSettings(s, channel), contextOf(s, out), out.code);
     }
+    return out;
 }
 
 }  // namespace
@@ -270,26 +254,26 @@ ParseResult parseInput(const PageInput &input) {
 
 ChannelResult computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
                              int32_t mergeBit, int32_t delta) {
-    tool::Settings t;
-    t.gclk = gclk;
-    t.frameFre = frameFre;
-    t.refreshFre = refreshFre;
-    t.gamma = gamma;
-    t.gammaText = tool::formatSingle(gamma);
-    t.mergeBit = mergeBit;
-    t.delta = delta;
-    return runChannel(t);
+    ParsedSettings s;
+    s.gclk = gclk;
+    s.frameFre = frameFre;
+    s.refreshFre = refreshFre;
+    s.gammas = {gamma};
+    s.gammaTexts = {tool::formatSingle(gamma)};
+    s.mergeBit = mergeBit;
+    s.delta = delta;
+    return runChannel(s, 0);
 }
 
 PageResult computePage(const ParsedSettings &settings) {
     PageResult page;
     for (std::size_t k = 0; k < settings.gammas.size(); ++k) {
-        page.channels.push_back(runChannel(toolSettings(settings, k)));
+        page.channels.push_back(runChannel(settings, k));
         if (page.code == kOk) {
             page.code = page.channels.back().code;
         }
     }
-    page.errorText = errorSentence(page.code);
+    page.errorText = errorText(page.code);
     const ChannelResult &first = page.channels.front();
     page.summary = tool::summarize(first.result);
     std::string_view lines(page.summary);
