@@ -17,6 +17,10 @@ if [[ "${1:-}" == "--all" ]]; then
   # The fuzzer (clang 14 with its sanitizer runtimes, llvm-symbolizer for
   # readable reports) and memcheck.
   packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind)
+  # The web page: emscripten for the WebAssembly module, node and npm for
+  # the bundle and the browser tests, Debian's Chromium for Playwright (which
+  # never downloads a browser of its own here).
+  packages+=(emscripten nodejs npm chromium)
 fi
 
 export DEBIAN_FRONTEND=noninteractive

@@ -211,6 +211,10 @@ TEST(ThreadSafeApi, LeavesTheProcessWideContextAlone) {
 // Eight threads at once on different settings, each result compared with the
 // same settings computed on one thread beforehand.
 TEST(ThreadSafeApi, EightThreadsAtOnceGiveTheSingleThreadedTables) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "skipped in WebAssembly: this build has no threads (they need "
+                    "SharedArrayBuffer and a build with -pthread)";
+#endif
     constexpr int kThreads = 8;
     constexpr int kPerThread = 40;
     std::mt19937 rng(99);
