@@ -1,7 +1,6 @@
 // The result against code with uPlot: each channel's result in its colour,
 // its ideal curve 65536 * (code / 255)^gamma dashed beside it, and, with
-// Compare on, the kept reference curves in grey.  A logarithmic y axis leaves
-// out entries of 0 and below.
+// Compare on, the kept reference curves (grey, or faded channel colours).
 import uPlot from 'uplot';
 
 const codes = Array.from({ length: 256 }, (_, i) => i);
@@ -16,8 +15,18 @@ function ideal(gamma) {
   return codes.map((i) => 65536 * Math.pow(i / 255, gamma));
 }
 
+// On a log axis entries below one count are left out: the results are whole
+// counts, and the ideal curve's tiny dark-end values would otherwise stretch
+// the axis down over decades that hold nothing.
 function forAxis(values, log) {
-  return Array.from(values, (v) => (log && !(v > 0) ? null : v));
+  return Array.from(values, (v) => (log && !(v >= 1) ? null : v));
+}
+
+// A reference curve in its channel's colour, faded, so that three kept
+// channels stay apart.
+function faded(colour) {
+  const n = Number.parseInt(colour.slice(1), 16);
+  return `rgba(${n >> 16}, ${(n >> 8) & 255}, ${n & 255}, 0.45)`;
 }
 
 export class ResultPlot {
@@ -58,7 +67,8 @@ export class ResultPlot {
     }
     for (const c of reference ?? []) {
       series.push({ label: c.name === 'single' ? 'reference' : `reference ${c.name}`,
-        stroke: '#8a8a8a', width: 1.5, dash: [2, 3], points: { show: false } });
+        stroke: c.name === 'single' ? '#8a8a8a' : faded(channelColours[c.name]), width: 1.5,
+        dash: [2, 3], points: { show: false } });
       data.push(forAxis(c.result, log));
     }
     const layout = series.map((s) => s.label).join('|') + (log ? '|log' : '');

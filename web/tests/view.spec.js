@@ -1,0 +1,117 @@
+// The view: settings kept in the URL, live recomputation, the plot.
+import { expect, test } from '@playwright/test';
+import { openPage, pageUrl, shownTablesAsCsv, toolOutput } from './support.js';
+
+test('the URL holds the settings: a link reproduces the view', async ({ page, context }) => {
+  const problems = await openPage(page, 'index.html');
+  // Change every input through the page.
+  await page.getByRole('radio', { name: 'Double frequency' }).check();
+  await page.getByRole('combobox', { name: 'Double frequency' }).selectOption('4');
+  await page.getByRole('textbox', { name: 'Frame frequency', exact: true }).fill('50');
+  await page.getByRole('textbox', { name: 'Refresh frequency', exact: true }).fill('3200');
+  await page.getByRole('textbox', { name: 'Gamma', exact: true }).fill('2.6');
+  await page.getByRole('textbox', { name: 'Merge bit', exact: true }).fill('2');
+  await page.getByRole('textbox', { name: 'Delta', exact: true }).fill('-4');
+  await page.getByLabel('Log axis').check();
+  const url = page.url();
+  expect(new URL(url).search).toBe('?double=4&frame=50&refresh=3200&gamma=2.6&merge=2&delta=-4&log=1');
+  const tables = await shownTablesAsCsv(page);
+  const settings = { double: 4, frame: 50, refresh: 3200, gamma: '2.6', merge: 2, delta: -4 };
+  expect(tables[0].csv).toBe(toolOutput(settings, '--format', 'csv').toString('utf8'));
+
+  // The same URL in a new page shows the same fields and tables.
+  const other = await context.newPage();
+  const otherProblems = await openPage(other, url);
+  await expect(other.getByRole('radio', { name: 'Double frequency' })).toBeChecked();
+  await expect(other.getByRole('combobox', { name: 'Double frequency' })).toHaveValue('4');
+  await expect(other.locator('#row-gclk')).toBeHidden();
+  await expect(other.getByRole('textbox', { name: 'Frame frequency', exact: true })).toHaveValue('50');
+  await expect(other.getByRole('textbox', { name: 'Refresh frequency', exact: true })).toHaveValue('3200');
+  await expect(other.getByRole('textbox', { name: 'Gamma', exact: true })).toHaveValue('2.6');
+  await expect(other.getByRole('textbox', { name: 'Merge bit', exact: true })).toHaveValue('2');
+  await expect(other.getByRole('textbox', { name: 'Delta', exact: true })).toHaveValue('-4');
+  await expect(other.getByLabel('Log axis')).toBeChecked();
+  expect(await shownTablesAsCsv(other)).toEqual(tables);
+  expect(problems).toEqual([]);
+  expect(otherProblems).toEqual([]);
+});
+
+test('every change recomputes at once, sliders included', async ({ page }) => {
+  const problems = await openPage(page, pageUrl({ gclk: 130, frame: 60, refresh: 960, gamma: '2.2' }));
+  await expect(page.locator('#realGrayLevel')).toHaveText('2079');
+  await page.getByRole('textbox', { name: 'GCLK', exact: true }).fill('260');
+  await expect(page.locator('#realGrayLevel')).toHaveText('4159');
+  await expect(page.locator('#grayLevelBit')).toHaveText('13');
+  // A slider sets its field, and the page recomputes.
+  await page.locator('#mergeBit-range').fill('3');
+  await expect(page.getByRole('textbox', { name: 'Merge bit', exact: true })).toHaveValue('3');
+  await expect(page).toHaveURL(/merge=3/);
+  const tables = await shownTablesAsCsv(page);
+  expect(tables[0].csv).toBe(toolOutput({ gclk: 260, frame: 60, refresh: 960, gamma: '2.2', merge: 3 },
+    '--format', 'csv').toString('utf8'));
+  expect(problems).toEqual([]);
+});
+
+// The share of the plot canvas's pixels that are not the background.
+async function inkedShare(page) {
+  return page.evaluate(() => {
+    const canvas = document.querySelector('#plot canvas');
+    const { width, height } = canvas;
+    const pixels = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    let inked = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      if (pixels[i + 3] !== 0 && !(pixels[i] > 250 && pixels[i + 1] > 250 && pixels[i + 2] > 250)) {
+        ++inked;
+      }
+    }
+    return inked / (width * height);
+  });
+}
+
+async function legend(page) {
+  return page.locator('#plot .u-legend .u-series .u-label').allTextContents();
+}
+
+test('the plot draws the result, the ideal curve, three channels, log axis and Compare',
+  async ({ page }, testInfo) => {
+    const problems = await openPage(page, pageUrl({ gclk: 130, frame: 60, refresh: 960, gamma: '2.2' }));
+    const canvas = page.locator('#plot canvas');
+    await expect(canvas).toHaveCount(1);
+    await expect(canvas).toBeVisible();
+    await expect.poll(() => legend(page)).toEqual(['result', 'ideal']);
+    expect(await inkedShare(page)).toBeGreaterThan(0.002);
+    await page.locator('#plot').screenshot({ path: testInfo.outputPath('plot-linear.png') });
+
+    await page.getByLabel('Log axis').check();
+    await expect(page).toHaveURL(/log=1/);
+    expect(await inkedShare(page)).toBeGreaterThan(0.002);
+    await page.locator('#plot').screenshot({ path: testInfo.outputPath('plot-log.png') });
+
+    await page.getByRole('textbox', { name: 'Gamma', exact: true }).fill('2.2,2.4,2.0');
+    await expect.poll(() => legend(page)).toEqual(
+      ['result r', 'ideal r', 'result g', 'ideal g', 'result b', 'ideal b']);
+
+    // Compare keeps the current curves as a reference while settings change.
+    await page.getByLabel('Compare').check();
+    await page.getByRole('textbox', { name: 'Gamma', exact: true }).fill('2.8');
+    await expect.poll(() => legend(page)).toEqual(
+      ['result', 'ideal', 'reference r', 'reference g', 'reference b']);
+    await page.screenshot({ path: testInfo.outputPath('page-compare.png'), fullPage: true });
+    await page.getByLabel('Compare').uncheck();
+    await expect.poll(() => legend(page)).toEqual(['result', 'ideal']);
+    expect(problems).toEqual([]);
+  });
+
+test('usable at phone width', async ({ browser }, testInfo) => {
+  const page = await browser.newPage({ viewport: { width: 390, height: 844 } });
+  const problems = await openPage(page, pageUrl({ gclk: 130, frame: 60, refresh: 960, gamma: '2.2' }));
+  // Nothing wider than the screen, and the plot fits.
+  const widest = await page.evaluate(() => document.documentElement.scrollWidth);
+  expect(widest).toBeLessThanOrEqual(390);
+  const box = await page.locator('#plot canvas').boundingBox();
+  expect(box.width).toBeLessThanOrEqual(390);
+  expect(await inkedShare(page)).toBeGreaterThan(0.002);
+  await page.screenshot({ path: testInfo.outputPath('phone.png'), fullPage: true });
+  expect(problems).toEqual([]);
+  await page.close();
+});
