@@ -21,7 +21,7 @@ endfunction()
 set(main_job --gclk 130 --frame-fre 60 --refresh-fre 960 --gamma 2.2)
 
 check_plot(linear ${main_job})
-foreach(part "<title>Gamma table: GCLK 130, frame 60, refresh 960, gamma 2.2, merge-bit 0, delta 0</title>"
+foreach(part "<title>Gamma table: GCLK 130, frame frequency 60, refresh frequency 960, gamma 2.2, merge-bit 0, delta 0</title>"
              "real gray level 2079, bit depth 12" "linear y axis" ">input code<" ">65536<" ">255<"
              "result table \\(256 distinct levels\\)" "ideal 65536")
   expect(plot_text MATCHES "${part}" MESSAGE "linear plot lacks '${part}'")
