@@ -6,9 +6,11 @@
 //                           be read, else {code, errorText, warnings, summary,
 //                           channels: [{gamma, code, gclk, realGrayLevel, grayLevelBit,
 //                           rejection, standard, optimized, cutoff, result}]}, the
-//                           tables as Int32Array.
+//                           tables as Int32Array, the warnings as the tool prints
+//                           them ("warning: ...").
 //   download(input, kind)   kind "csv" | "json" | "c": {text} with the bytes gclkgamma
-//                           writes for the same settings with --force, or {error}.
+//                           writes for the same settings with --force, or {error}
+//                           when it writes none (an empty result table).
 //   computeNumbers(gclk, frameFre, refreshFre, gamma, mergeBit, delta)
 //                           one channel from numbers, for the sweep test.
 //
@@ -51,19 +53,28 @@ val int32Array(const Table &table) {
         .new_(emscripten::typed_memory_view(table.size(), table.data()));
 }
 
-val channelValue(const ChannelResult &c) {
+val channelValue(const report::Run &run, std::size_t index, const std::string &rejection) {
+    const report::Channel &c = run.channels[index];
     val out = val::object();
     out.set("gamma", c.gamma);
     out.set("code", c.code);
-    out.set("gclk", c.gclk);
-    out.set("realGrayLevel", c.realGrayLevel);
-    out.set("grayLevelBit", c.grayLevelBit);
-    out.set("rejection", c.rejection);
-    out.set("standard", int32Array(c.standard));
-    out.set("optimized", int32Array(c.optimized));
-    out.set("cutoff", int32Array(c.cutoff));
-    out.set("result", int32Array(c.result));
+    out.set("gclk", run.gclk);
+    out.set("realGrayLevel", c.tables.realGrayLevel);
+    out.set("grayLevelBit", c.tables.grayLevelBit);
+    out.set("rejection", rejection);
+    out.set("standard", int32Array(c.tables.standard));
+    out.set("optimized", int32Array(c.tables.optimized));
+    out.set("cutoff", int32Array(c.tables.cutoff));
+    out.set("result", int32Array(c.tables.result));
     return out;
+}
+
+val stringArray(const std::vector<std::string> &items) {
+    val list = val::array();
+    for (const std::string &item : items) {
+        list.call<void>("push", item);
+    }
+    return list;
 }
 
 val errorsValue(const std::vector<FieldError> &errors) {
@@ -80,58 +91,57 @@ val errorsValue(const std::vector<FieldError> &errors) {
 }
 
 val compute(val input) {
-    const ParseResult parsed = parseInput(readInput(input));
-    if (!parsed.settings) {
+    ParseResult parsed = parseInput(readInput(input));
+    if (!parsed.run) {
         return errorsValue(parsed.errors);
     }
-    const PageResult page = computePage(*parsed.settings);
+    const PageResult page = computePage(std::move(*parsed.run));
     val out = val::object();
     out.set("errors", val::array());
     out.set("code", page.code);
     out.set("errorText", page.errorText);
     out.set("summary", page.summary);
-    val warnings = val::array();
-    for (const std::string &w : page.warnings) {
-        warnings.call<void>("push", w);
-    }
-    out.set("warnings", warnings);
+    out.set("warnings", stringArray(page.warnings));
     val channels = val::array();
-    for (const ChannelResult &c : page.channels) {
-        channels.call<void>("push", channelValue(c));
+    for (std::size_t i = 0; i < page.run.channels.size(); ++i) {
+        channels.call<void>("push", channelValue(page.run, i, page.rejections[i]));
     }
     out.set("channels", channels);
     return out;
 }
 
 val download(val input, std::string kind) {
-    const ParseResult parsed = parseInput(readInput(input));
-    if (!parsed.settings) {
+    ParseResult parsed = parseInput(readInput(input));
+    if (!parsed.run) {
         return errorsValue(parsed.errors);
     }
-    DownloadKind which = DownloadKind::Csv;
+    report::Format format = report::Format::Csv;
     if (kind == "json") {
-        which = DownloadKind::Json;
+        format = report::Format::Json;
     } else if (kind == "c") {
-        which = DownloadKind::CHeader;
+        format = report::Format::C;
     } else if (kind != "csv") {
         val out = val::object();
         out.set("error", "unknown download kind '" + kind + "': csv, json or c");
         return out;
     }
-    const PageResult page = computePage(*parsed.settings);
-    const Download d = formatDownload(*parsed.settings, page, which);
+    const PageResult page = computePage(std::move(*parsed.run));
+    const report::Rendered rendered = formatDownload(page.run, format);
     val out = val::object();
-    if (d.error.empty()) {
-        out.set("text", d.text);
+    if (rendered.ok) {
+        out.set("text", rendered.text);
     } else {
-        out.set("error", d.error);
+        out.set("error", rendered.error);
     }
     return out;
 }
 
 val computeNumbers(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
                    int32_t mergeBit, int32_t delta) {
-    return channelValue(computeChannel(gclk, frameFre, refreshFre, gamma, mergeBit, delta));
+    report::Run run;
+    run.gclk = gclk;
+    run.channels.push_back(computeChannel(gclk, frameFre, refreshFre, gamma, mergeBit, delta));
+    return channelValue(run, 0, {});
 }
 
 }  // namespace

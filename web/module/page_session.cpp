@@ -7,12 +7,8 @@
 #include <limits>
 #include <string_view>
 
-#include "computation.h"
-#include "context/gamma_correction.h"
-#include "formats.h"
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
-#include "summary.h"
 
 namespace gclkgamma::web {
 namespace {
@@ -121,6 +117,7 @@ struct Int32Field {
     int32_t *target;
 };
 
+// An integer field, with the tool's messages for its option.
 void readInt32(const Int32Field &field, std::vector<FieldError> &errors) {
     const std::string text = trimmed(field.text);
     if (text.empty()) {
@@ -139,102 +136,49 @@ void readInt32(const Int32Field &field, std::vector<FieldError> &errors) {
     }
 }
 
-tool::Settings toolSettings(const ParsedSettings &s, std::size_t channel) {
-    tool::Settings t;
-    t.gclk = s.gclk;
-    t.doubleFre = s.doubleFre;
-    t.frameFre = s.frameFre;
-    t.refreshFre = s.refreshFre;
-    t.gamma = s.gammas[channel];
-    t.gammaText = s.gammaTexts[channel];
-    t.mergeBit = s.mergeBit;
-    t.delta = s.delta;
-    return t;
-}
-
-// A context holding a channel's run, as the tool's formatters read it.
-GammaCorrection contextOf(const ParsedSettings &s, const ChannelResult &c) {
-    GammaCorrection context;
-    context.m_GCLK = c.gclk;
-    context.m_FrameFre = s.frameFre;
-    context.m_RefreshFre = s.refreshFre;
-    context.m_GammaValue = c.gamma;
-    context.m_MergeBit = s.mergeBit;
-    context.m_GammaDelta = s.delta;
-    context.m_RealGrayLevel = c.realGrayLevel;
-    context.m_GrayLevelBit = c.grayLevelBit;
-    context.m_gamma_Standard = c.standard;
-    context.m_gamma_Optimize = c.optimized;
-    context.m_gamma_Cutoff = c.cutoff;
-    context.m_gamma_Result = c.result;
-    return context;
-}
-
-// One channel through the core's pure computation: the tables whatever the
-// code, as gclkgamma --force computes them.
-ChannelResult runChannel(const ParsedSettings &s, std::size_t channel) {
-    ChannelResult out;
-    out.gamma = s.gammas[channel];
-    out.gclk = s.doubleFre ? gclkFromDoubleFre(*s.doubleFre, 0) : s.gclk.value_or(0);
-    const Settings settings{out.gclk, s.frameFre, s.refreshFre, out.gamma, s.mergeBit, s.delta};
-    Tables tables;
-    out.code = computeTables(settings, tables);
-    out.realGrayLevel = tables.realGrayLevel;
-    out.grayLevelBit = tables.grayLevelBit;
-    out.standard = std::move(tables.standard);
-    out.optimized = std::move(tables.optimized);
-    out.cutoff = std::move(tables.cutoff);
-    out.result = std::move(tables.result);
-    if (out.code != kOk) {
-        out.rejection =
-            tool::describeRejection(toolSettings(s, channel), contextOf(s, out), out.code);
+std::vector<std::string> splitGammas(std::string_view text) {
+    std::vector<std::string> parts;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        parts.push_back(trimmed(text.substr(0, comma)));
+        if (comma == std::string_view::npos) {
+            return parts;
+        }
+        text.remove_prefix(comma + 1);
     }
-    return out;
 }
 
 }  // namespace
 
 ParseResult parseInput(const PageInput &input) {
     ParseResult out;
-    ParsedSettings s;
+    report::Run run;
     std::vector<FieldError> &errors = out.errors;
 
+    // The tool takes exactly these four texts for --double-fre.
     const std::string doubleFreText = trimmed(input.doubleFre);
     if (!doubleFreText.empty()) {
-        const std::optional<int64_t> value = parseDecimalInteger(doubleFreText);
-        if (!value || (*value != 1 && *value != 2 && *value != 4 && *value != 8)) {
+        if (doubleFreText == "1" || doubleFreText == "2" || doubleFreText == "4" ||
+            doubleFreText == "8") {
+            run.doubleFre = doubleFreText[0] - '0';
+            run.gclk = gclkFromDoubleFre(*run.doubleFre, 0);
+        } else {
             errors.push_back(
                 {"doubleFre", "Double frequency: '" + doubleFreText + "' is not one of 1, 2, 4, 8"});
-        } else {
-            s.doubleFre = static_cast<int32_t>(*value);
         }
     } else {
-        int32_t gclk = 0;
-        const std::size_t before = errors.size();
-        readInt32({"gclk", "GCLK", input.gclk, &gclk}, errors);
-        if (errors.size() == before) {
-            s.gclk = gclk;
-        }
+        readInt32({"gclk", "GCLK", input.gclk, &run.gclk}, errors);
     }
-    readInt32({"frameFre", "Frame frequency", input.frameFre, &s.frameFre}, errors);
-    readInt32({"refreshFre", "Refresh frequency", input.refreshFre, &s.refreshFre}, errors);
-    readInt32({"mergeBit", "Merge bit", input.mergeBit, &s.mergeBit}, errors);
-    readInt32({"delta", "Delta", input.delta, &s.delta}, errors);
+    readInt32({"frameFre", "Frame frequency", input.frameFre, &run.frameFre}, errors);
+    readInt32({"refreshFre", "Refresh frequency", input.refreshFre, &run.refreshFre}, errors);
+    readInt32({"mergeBit", "Merge bit", input.mergeBit, &run.mergeBit}, errors);
+    readInt32({"delta", "Delta", input.delta, &run.delta}, errors);
 
-    std::vector<std::string> parts;
-    std::string_view rest(input.gamma);
-    for (;;) {
-        const std::size_t comma = rest.find(',');
-        parts.push_back(trimmed(rest.substr(0, comma)));
-        if (comma == std::string_view::npos) {
-            break;
-        }
-        rest.remove_prefix(comma + 1);
-    }
+    const std::vector<std::string> parts = splitGammas(input.gamma);
     if (parts.size() != 1 && parts.size() != 3) {
-        errors.push_back({"gamma", "Gamma: '" + trimmed(input.gamma) +
-                                       "' is neither one value nor three separated by commas "
-                                       "(red, green, blue)"});
+        errors.push_back({"gamma", "Gamma: '" + trimmed(input.gamma) + "' has " +
+                                       std::to_string(parts.size()) +
+                                       " values; give one, or three (red,green,blue)"});
     } else {
         for (const std::string &part : parts) {
             const std::optional<float> value = parseSingle(part);
@@ -242,67 +186,56 @@ ParseResult parseInput(const PageInput &input) {
                 errors.push_back({"gamma", "Gamma: '" + part + "' is not a number"});
                 break;
             }
-            s.gammas.push_back(*value);
-            s.gammaTexts.push_back(part);
+            report::Channel channel;
+            channel.gamma = *value;
+            channel.gammaText = part;
+            run.channels.push_back(std::move(channel));
         }
     }
     if (errors.empty()) {
-        out.settings = std::move(s);
+        out.run = std::move(run);
     }
     return out;
 }
 
-ChannelResult computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
-                             int32_t mergeBit, int32_t delta) {
-    ParsedSettings s;
-    s.gclk = gclk;
-    s.frameFre = frameFre;
-    s.refreshFre = refreshFre;
-    s.gammas = {gamma};
-    s.gammaTexts = {tool::formatSingle(gamma)};
-    s.mergeBit = mergeBit;
-    s.delta = delta;
-    return runChannel(s, 0);
-}
-
-PageResult computePage(const ParsedSettings &settings) {
+PageResult computePage(report::Run run) {
     PageResult page;
-    for (std::size_t k = 0; k < settings.gammas.size(); ++k) {
-        page.channels.push_back(runChannel(settings, k));
+    report::computeRun(run);
+    for (std::size_t i = 0; i < run.channels.size(); ++i) {
+        const int32_t code = run.channels[i].code;
         if (page.code == kOk) {
-            page.code = page.channels.back().code;
+            page.code = code;
         }
+        page.rejections.push_back(code == kOk ? std::string{} : report::rejectionText(run, i));
     }
     page.errorText = errorText(page.code);
-    const ChannelResult &first = page.channels.front();
-    page.summary = tool::summarize(first.result);
-    std::string_view lines(page.summary);
-    while (!lines.empty()) {
-        const std::size_t end = lines.find('\n');
-        const std::string_view line = lines.substr(0, end);
-        if (line.starts_with("warning: ") || line.starts_with("falls ")) {
-            page.warnings.emplace_back(line);
-        }
-        lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    for (const std::string &line : report::warnings(run)) {
+        page.warnings.push_back("warning: " + line);
     }
+    page.summary = report::formatSummary(run);
+    page.run = std::move(run);
     return page;
 }
 
-Download formatDownload(const ParsedSettings &settings, const PageResult &page,
-                        DownloadKind kind) {
-    const ChannelResult &first = page.channels.front();
-    const GammaCorrection context = contextOf(settings, first);
-    switch (kind) {
-    case DownloadKind::Csv: return {tool::formatCsv(context), {}};
-    case DownloadKind::Json: return {tool::formatJson(context, first.code), {}};
-    case DownloadKind::CHeader:
-        if (first.result.empty()) {
-            return {{}, "no C header: the result table is empty (the cutoff stage refused these "
-                        "settings)"};
-        }
-        return {tool::formatCHeader(context, first.code, "gclkgamma_table"), {}};
-    }
-    return {};
+report::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
+                               int32_t mergeBit, int32_t delta) {
+    report::Run run;
+    run.gclk = gclk;
+    run.frameFre = frameFre;
+    run.refreshFre = refreshFre;
+    run.mergeBit = mergeBit;
+    run.delta = delta;
+    report::Channel channel;
+    channel.gamma = gamma;
+    run.channels.push_back(std::move(channel));
+    report::computeRun(run);
+    return std::move(run.channels.front());
+}
+
+report::Rendered formatDownload(const report::Run &run, report::Format format) {
+    report::FormatOptions options;
+    options.format = format;
+    return report::render(run, options);
 }
 
 }  // namespace gclkgamma::web

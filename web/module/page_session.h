@@ -1,7 +1,8 @@
 // What the web page asks of the core, in plain C++: the settings as the user
-// typed them, read with the tool's rules, judged and computed per colour
-// channel, and the tool's own texts (messages, summary, downloads) for them.
-// bindings.cpp only converts these to and from JavaScript values.
+// typed them, read with the tool's rules into a report::Run, computed per
+// colour channel, and the report's texts (verdict, warnings, summary,
+// downloads) for it: the same code the tool prints with.  bindings.cpp only
+// converts these to and from JavaScript values.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/table.h"
+#include "report/report.h"
 
 namespace gclkgamma::web {
 
@@ -32,59 +33,34 @@ struct FieldError {
     std::string message;
 };
 
-// The settings read from a PageInput: the same numbers the tool would get
-// from the equivalent command line.
-struct ParsedSettings {
-    std::optional<int32_t> gclk;
-    std::optional<int32_t> doubleFre;
-    int32_t frameFre = 0;
-    int32_t refreshFre = 0;
-    std::vector<float> gammas;             // 1 or 3
-    std::vector<std::string> gammaTexts;   // as written, for messages
-    int32_t mergeBit = 0;
-    int32_t delta = 0;
-};
-
+// The run the tool would make of the equivalent command line, or why there
+// is none.  Blanks around a field (and around each of three gammas) are
+// dropped; otherwise a field reads as the tool reads its option.
 struct ParseResult {
-    std::optional<ParsedSettings> settings;
+    std::optional<report::Run> run;
     std::vector<FieldError> errors;
 };
 
 ParseResult parseInput(const PageInput &input);
 
-// One channel's run: the code get_ErrorInfo() gives, the derived values and
-// the four tables, computed whatever the code (as --force does).
-struct ChannelResult {
-    float gamma = 0.0f;
-    int32_t code = 0;
-    int32_t gclk = 0;  // after doubleFre
-    int32_t realGrayLevel = 0;
-    int32_t grayLevelBit = 0;
-    Table standard, optimized, cutoff, result;
-    std::string rejection;  // the tool's message when code != 0, else empty
-};
-
+// A computed run and what the page shows of it.
 struct PageResult {
-    std::vector<ChannelResult> channels;  // 1 or 3, red, green, blue
+    report::Run run;                      // channels computed whatever their code (--force)
     int32_t code = 0;                     // the first channel's code that is not 0, else 0
-    std::string errorText;                // the core's sentence for `code`
-    std::vector<std::string> warnings;    // as the tool prints them
+    std::string errorText;                // the library's sentence for `code`
+    std::vector<std::string> rejections;  // per channel: the tool's message, or empty when 0
+    std::vector<std::string> warnings;    // "warning: ..." lines, as the tool prints them
     std::string summary;                  // the tool's --summary text
 };
 
-PageResult computePage(const ParsedSettings &settings);
+PageResult computePage(report::Run run);
 
 // One channel from numbers, for the sweep test against the Linux library.
-ChannelResult computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
-                             int32_t mergeBit, int32_t delta);
+report::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
+                               int32_t mergeBit, int32_t delta);
 
-enum class DownloadKind { Csv, Json, CHeader };
-
-struct Download {
-    std::string text;   // the bytes gclkgamma writes for --format csv|json|c (with --force)
-    std::string error;  // why there is none (then text is empty)
-};
-
-Download formatDownload(const ParsedSettings &settings, const PageResult &page, DownloadKind kind);
+// The bytes gclkgamma writes for --format csv|json|c (with --force), or why it
+// writes none.
+report::Rendered formatDownload(const report::Run &run, report::Format format);
 
 }  // namespace gclkgamma::web

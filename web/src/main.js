@@ -85,10 +85,10 @@ function renderStatus(state, result) {
   }
   status.classList.add(state.force ? 'forced' : 'error');
   line(`Rejected (code ${result.code}): ${result.errorText}`);
-  const many = result.channels.length === 3;
-  result.channels.forEach((c, k) => {
-    if (c.code !== 0) line(many ? `${channelNames[k]}: ${c.rejection}` : c.rejection, 'detail');
-  });
+  // The tool's message for each rejected channel, each distinct one once (the
+  // gray-level checks say the same for every channel).
+  const messages = [...new Set(result.channels.filter((c) => c.code !== 0).map((c) => c.rejection))];
+  for (const m of messages) line(m, 'detail');
   line(state.force ? 'Computed anyway, as gclkgamma --force does.'
     : 'Tick "Compute anyway" to see the tables these settings give.', 'detail');
 }
@@ -102,12 +102,14 @@ function renderWarnings(warnings) {
   }));
 }
 
+// The tool writes no table when a result table is empty (the cutoff stage
+// refused settings computed anyway), in any format: nor does the page.
 function setDownloadsEnabled(enabled, result) {
-  $('download-csv').disabled = !enabled;
-  $('download-json').disabled = !enabled;
   const empty = enabled && result.channels.some((c) => c.result.length === 0);
-  $('download-c').disabled = !enabled || empty;
-  $('download-c').title = empty ? 'The cutoff stage refused these settings: no result table' : '';
+  for (const id of ['download-csv', 'download-json', 'download-c']) {
+    $(id).disabled = !enabled || empty;
+    $(id).title = empty ? 'The cutoff stage refused these settings: there is no result table' : '';
+  }
 }
 
 function update() {

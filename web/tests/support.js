@@ -81,23 +81,37 @@ export async function openPage(page, url) {
   return problems;
 }
 
-// The table view as the tool's CSV for each channel: the header row, then
-// "code,standard,optimized,cutoff,result" per code, "\n"-terminated.
+// The table view in the layout of the tool's CSV: "code,standard,optimized,
+// cutoff,result" for one channel; for three, each table's red, green and blue
+// columns side by side ("code,standard_r,standard_g,standard_b,optimized_r,...").
+// Also the column heads the page shows.
 export async function shownTablesAsCsv(page) {
   return page.evaluate(() => {
     const table = document.getElementById('table');
-    const heads = [...table.querySelectorAll('thead th')].map((th) => th.textContent);
-    const channels = (heads.length - 1) / 4;
-    const rows = [...table.querySelectorAll('tbody tr')].map((tr) =>
-      [...tr.children].map((cell) => cell.textContent));
-    const out = [];
-    for (let k = 0; k < channels; ++k) {
-      let csv = 'code,standard,optimized,cutoff,result\n';
-      for (const row of rows) csv += [row[0], ...row.slice(1 + 4 * k, 5 + 4 * k)].join(',') + '\n';
-      out.push({ heads: heads.slice(1 + 4 * k, 5 + 4 * k), csv });
+    const heads = [...table.querySelectorAll('thead th')].slice(1).map((th) => th.textContent);
+    const channels = heads.length / 4;
+    const names = ['standard', 'optimized', 'cutoff', 'result'];
+    const suffixes = channels === 3 ? ['_r', '_g', '_b'] : [''];
+    // Column of table t, channel k in the page's per-channel groups.
+    const columns = [];
+    for (let t = 0; t < 4; ++t) {
+      for (let k = 0; k < channels; ++k) columns.push({ name: names[t] + suffixes[k], at: 1 + 4 * k + t });
     }
-    return out;
+    let csv = ['code', ...columns.map((c) => c.name)].join(',') + '\n';
+    for (const tr of table.querySelectorAll('tbody tr')) {
+      const cells = [...tr.children].map((cell) => cell.textContent);
+      csv += [cells[0], ...columns.map((c) => cells[c.at])].join(',') + '\n';
+    }
+    return { heads, csv };
   });
+}
+
+// The table-quality warnings the tool prints on stderr, as the page shows
+// them ("warning: ..."), without the rejections --force turns into warnings.
+export function toolWarnings(settings) {
+  return runTool([...toolArguments(settings), '--format', 'values']).stderr.split('\n')
+    .filter((line) => line.startsWith('gclkgamma: warning: ') && !line.endsWith('(--force)'))
+    .map((line) => line.slice('gclkgamma: '.length));
 }
 
 // Clicks a download button and returns the file's name and bytes.

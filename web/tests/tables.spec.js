@@ -3,7 +3,7 @@
 import { expect, test } from '@playwright/test';
 import {
   download, errorText, expectSameBytes, openPage, pageUrl, runTool, shownTablesAsCsv,
-  toolArguments, toolOutput,
+  toolArguments, toolOutput, toolWarnings,
 } from './support.js';
 
 // Settings the page shows tables for and offers downloads of: accepted ones,
@@ -16,14 +16,23 @@ const shownCases = [
     settings: { gclk: 1024, frame: 60, refresh: 3840, gamma: '2.4', merge: 3, delta: -2 } },
   { name: 'a real gray level of exactly 2^13 (plain bit reversal)',
     settings: { gclk: 8193, frame: 1, refresh: 1, gamma: '3', merge: 2 } },
+  { name: 'three channels',
+    settings: { gclk: 130, frame: 60, refresh: 1920, gamma: '2.2,2.4,2.0', merge: 1, delta: 1 } },
+  { name: 'warnings: entries above 65535 and a falling table',
+    settings: { gclk: 130, frame: 60, refresh: 960, gamma: '2.2', delta: 3000 }, warnings: 2 },
   { name: 'forced: gamma out of range',
     settings: { gclk: 130, frame: 60, refresh: 960, gamma: '5.5', force: true }, code: 1 },
   { name: 'forced: real gray level too small',
     settings: { gclk: 10, frame: 1, refresh: 1, gamma: '2.2', force: true }, code: 2 },
-  { name: 'forced: the cutoff stage refuses (real gray level 65537)',
-    settings: { gclk: 65538, frame: 1, refresh: 1, gamma: '2.2', force: true }, code: 2,
-    noResult: true },
+  { name: 'forced: three channels, one gamma out of range',
+    settings: { gclk: 130, frame: 60, refresh: 960, gamma: '2.2,0.8,2.0', force: true }, code: 1 },
 ];
+
+function expectedHeads(settings) {
+  const tables = ['standard', 'optimized', 'cutoff', 'result'];
+  if (!settings.gamma.includes(',')) return tables;
+  return ['r', 'g', 'b'].flatMap((k) => tables.map((t) => `${t} ${k}`));
+}
 
 for (const c of shownCases) {
   test(`tables and downloads equal the tool's: ${c.name}`, async ({ page }) => {
@@ -37,8 +46,9 @@ for (const c of shownCases) {
     if (code !== 0) {
       const run = runTool(toolArguments({ ...c.settings, force: false }));
       expect(run.status).toBe(1);
-      const message = run.stderr.trim().replace(/^gclkgamma: /, '');
-      await expect(status).toContainText(message);
+      for (const line of run.stderr.trim().split('\n')) {
+        await expect(status).toContainText(line.replace(/^gclkgamma: /, ''));
+      }
       await expect(status).toContainText('Computed anyway');
     }
 
@@ -50,30 +60,50 @@ for (const c of shownCases) {
 
     // The table view, all 256 rows, as the tool's CSV.
     const shown = await shownTablesAsCsv(page);
-    expect(shown).toHaveLength(1);
-    expect(shown[0].csv).toBe(toolOutput(c.settings, '--format', 'csv').toString('utf8'));
+    expect(shown.heads).toEqual(expectedHeads(c.settings));
+    expect(shown.csv).toBe(toolOutput(c.settings, '--format', 'csv').toString('utf8'));
 
-    // The summary and its warnings as the tool prints them.
-    const summary = toolOutput(c.settings, '--summary').toString('utf8');
-    expect(await page.locator('#summary').textContent()).toBe(summary);
+    // The warnings and the summary as the tool prints them.
+    const warnings = toolWarnings(c.settings);
+    if (c.warnings !== undefined) expect(warnings).toHaveLength(c.warnings);
+    if (warnings.length > 0) await expect(page.locator('#warnings li')).toHaveText(warnings);
+    else await expect(page.locator('#warnings li')).toHaveCount(0);
+    expect(await page.locator('#summary').textContent())
+      .toBe(toolOutput(c.settings, '--summary').toString('utf8'));
 
     // The downloads, byte for byte, named after the settings.
     for (const [label, format, extension] of [
       ['Download CSV', 'csv', 'csv'], ['Download JSON', 'json', 'json'], ['Download C header', 'c', 'h']]) {
-      const button = page.getByRole('button', { name: label });
-      if (format === 'c' && c.noResult) {
-        await expect(button).toBeDisabled();
-        expect(runTool([...toolArguments(c.settings), '--format', 'c']).status).not.toBe(0);
-        continue;
-      }
-      await expect(button).toBeEnabled();
+      await expect(page.getByRole('button', { name: label })).toBeEnabled();
       const file = await download(page, label);
-      expectSameBytes(file.bytes, toolOutput(c.settings, '--format', format), `${label}`);
-      expect(file.name).toMatch(new RegExp(`^gclkgamma_.*_gamma${c.settings.gamma}_.*\\.${extension}$`));
+      expectSameBytes(file.bytes, toolOutput(c.settings, '--format', format), label);
+      const gammaInName = c.settings.gamma.replaceAll(',', '-');
+      expect(file.name).toMatch(new RegExp(`^gclkgamma_.*_gamma${gammaInName}_.*\\.${extension}$`));
     }
     expect(problems).toEqual([]);
   });
 }
+
+test('forced settings whose cutoff stage refuses: tables shown, nothing to download, as the tool',
+  async ({ page }) => {
+    const settings = { gclk: 65538, frame: 1, refresh: 1, gamma: '2.2', force: true };
+    const problems = await openPage(page, pageUrl(settings));
+    await expect(page.locator('#status')).toContainText(errorText(2));
+    await expect(page.locator('#realGrayLevel')).toHaveText('65537');
+    // The standard and optimized curves exist; cutoff and result are empty.
+    const rows = await page.locator('#table tbody tr').evaluateAll((trs) =>
+      trs.map((tr) => [...tr.children].map((cell) => cell.textContent)));
+    expect(rows).toHaveLength(256);
+    expect(rows[255][1]).toBe('65537');
+    expect(rows.every((r) => r[3] === '' && r[4] === '')).toBe(true);
+    for (const [label, format] of [['Download CSV', 'csv'], ['Download JSON', 'json'], ['Download C header', 'c']]) {
+      await expect(page.getByRole('button', { name: label })).toBeDisabled();
+      const run = runTool([...toolArguments(settings), '--format', format]);
+      expect(run.status).toBe(1);
+      expect(run.stdout.length).toBe(0);
+    }
+    expect(problems).toEqual([]);
+  });
 
 test('rejected settings show the verdict and offer no tables or downloads until forced',
   async ({ page }) => {
@@ -100,37 +130,26 @@ test('rejected settings show the verdict and offer no tables or downloads until 
     expect(problems).toEqual([]);
   });
 
-test('warnings: entries outside 0..65535 and a falling table, as the tool gives them',
-  async ({ page }) => {
-    for (const delta of [3000, -3000]) {
-      const settings = { gclk: 130, frame: 60, refresh: 960, gamma: '2.2', delta };
-      await openPage(page, pageUrl(settings));
-      const expected = toolOutput(settings, '--summary').toString('utf8').split('\n')
-        .filter((line) => line.startsWith('warning: ') || line.startsWith('falls '));
-      expect(expected.length).toBe(2);
-      await expect(page.locator('#warnings li')).toHaveText(expected);
-    }
-    // An ordinary table gives none.
-    await openPage(page, pageUrl({ gclk: 130, frame: 60, refresh: 960, gamma: '2.2' }));
-    await expect(page.locator('#warnings li')).toHaveCount(0);
-  });
+test('a warning appears and goes with the settings that cause it', async ({ page }) => {
+  const settings = { gclk: 130, frame: 60, refresh: 960, gamma: '2.2' };
+  const problems = await openPage(page, pageUrl(settings));
+  await expect(page.locator('#warnings li')).toHaveCount(0);
+  await page.getByRole('textbox', { name: 'Delta', exact: true }).fill('-3000');
+  await expect(page.locator('#warnings li')).toHaveText(toolWarnings({ ...settings, delta: -3000 }));
+  await page.getByRole('textbox', { name: 'Delta', exact: true }).fill('0');
+  await expect(page.locator('#warnings li')).toHaveCount(0);
+  expect(problems).toEqual([]);
+});
 
-test('three gammas give three channels, each the tool\'s table for its gamma', async ({ page }) => {
-  const gammas = ['2.2', '2.4', '2.0'];
-  const base = { gclk: 130, frame: 60, refresh: 1920, merge: 1, delta: 1 };
-  const problems = await openPage(page, pageUrl({ ...base, gamma: gammas.join(',') }));
-  const shown = await shownTablesAsCsv(page);
-  expect(shown).toHaveLength(3);
-  shown.forEach((channel, k) => {
-    const colour = ['r', 'g', 'b'][k];
-    expect(channel.heads).toEqual(['standard', 'optimized', 'cutoff', 'result'].map((t) => `${t} ${colour}`));
-    expect(channel.csv, `channel ${colour}`)
-      .toBe(toolOutput({ ...base, gamma: gammas[k] }, '--format', 'csv').toString('utf8'));
-  });
-  // One channel out of range rejects the set, and says which.
-  await page.getByRole('textbox', { name: 'Gamma', exact: true }).fill('2.2,5.5,2.0');
+test('one rejected channel of three rejects the set and names the channel', async ({ page }) => {
+  const settings = { gclk: 130, frame: 60, refresh: 960, gamma: '2.2,5.5,2.0' };
+  const problems = await openPage(page, pageUrl(settings));
+  const run = runTool(toolArguments(settings));
+  expect(run.status).toBe(1);
   await expect(page.locator('#status')).toContainText(`Rejected (code 1): ${errorText(1)}`);
-  await expect(page.locator('#status')).toContainText('g: gamma 5.5 is out of range');
+  await expect(page.locator('#status')).toContainText(run.stderr.trim().replace(/^gclkgamma: /, ''));
+  await expect(page.locator('#status')).toContainText('green gamma 5.5');
+  await expect(page.getByRole('button', { name: 'Download CSV' })).toBeDisabled();
   expect(problems).toEqual([]);
 });
 
@@ -141,7 +160,8 @@ test('fields the tool would not read are named with the value and what is allowe
       ['GCLK', 'abc', "GCLK: 'abc' is not a whole decimal number", ['--gclk', 'abc']],
       ['Frame frequency', '4294967296', 'Frame frequency: 4294967296 is outside the accepted range',
         ['--frame-fre', '4294967296']],
-      ['Gamma', '2.2,2.4', "Gamma: '2.2,2.4' is neither one value nor three", null],
+      ['Gamma', '2.2,2.4', "Gamma: '2.2,2.4' has 2 values; give one, or three (red,green,blue)",
+        ['--gamma', '2.2,2.4']],
       ['Gamma', 'x', "Gamma: 'x' is not a number", ['--gamma', 'x']],
       ['Delta', '', 'Delta is missing', null],
     ];

@@ -17,7 +17,7 @@ test('the URL holds the settings: a link reproduces the view', async ({ page, co
   expect(new URL(url).search).toBe('?double=4&frame=50&refresh=3200&gamma=2.6&merge=2&delta=-4&log=1');
   const tables = await shownTablesAsCsv(page);
   const settings = { double: 4, frame: 50, refresh: 3200, gamma: '2.6', merge: 2, delta: -4 };
-  expect(tables[0].csv).toBe(toolOutput(settings, '--format', 'csv').toString('utf8'));
+  expect(tables.csv).toBe(toolOutput(settings, '--format', 'csv').toString('utf8'));
 
   // The same URL in a new page shows the same fields and tables.
   const other = await context.newPage();
@@ -47,7 +47,7 @@ test('every change recomputes at once, sliders included', async ({ page }) => {
   await expect(page.getByRole('textbox', { name: 'Merge bit', exact: true })).toHaveValue('3');
   await expect(page).toHaveURL(/merge=3/);
   const tables = await shownTablesAsCsv(page);
-  expect(tables[0].csv).toBe(toolOutput({ gclk: 260, frame: 60, refresh: 960, gamma: '2.2', merge: 3 },
+  expect(tables.csv).toBe(toolOutput({ gclk: 260, frame: 60, refresh: 960, gamma: '2.2', merge: 3 },
     '--format', 'csv').toString('utf8'));
   expect(problems).toEqual([]);
 });
