@@ -180,3 +180,22 @@ test('fields the tool would not read are named with the value and what is allowe
     }
     expect(problems).toEqual([]);
   });
+
+test('texts the tool reads, the page reads alike', async ({ page }) => {
+  // Each: settings with a field written unusually; the page's tables must be
+  // the tool's for the same texts.
+  const cases = [
+    { gclk: '+130', frame: 60, refresh: 960, gamma: '2.2' },
+    { gclk: 130, frame: '060', refresh: 960, gamma: '22e-1' },
+    { gclk: 130, frame: 60, refresh: 960, gamma: '+2.5', merge: '-1', delta: '+7' },
+    { gclk: 130, frame: 60, refresh: 960, gamma: '.24e1,2.2,2.' },
+    { gclk: 130, frame: 60, refresh: 960, gamma: 'INF', force: true },
+  ];
+  for (const settings of cases) {
+    const problems = await openPage(page, pageUrl(settings));
+    const shown = await shownTablesAsCsv(page);
+    expect(shown.csv, JSON.stringify(settings))
+      .toBe(toolOutput(settings, '--format', 'csv').toString('utf8'));
+    expect(problems).toEqual([]);
+  }
+});
