@@ -251,7 +251,7 @@ TEST(Abi, MatchingDiagnosticCodeWritesTheDumpIntoTheWorkingDirectory) {
     local.get_ErrorInfo();
     processLocally(local);
     const std::string bytes = readBytes(gclkgamma::kDiagnosticDumpFileName);
-    EXPECT_EQ(bytes, gclkgamma::formatDiagnosticDump(local));
+    EXPECT_EQ(bytes, gclkgamma::formatDiagnosticDump(local.dumpFields(), local.dumpTables()));
     EXPECT_NE(bytes.find("  \"m_GammaDelta\": -3,\r\n"), std::string::npos);
     std::filesystem::current_path(previous);
 }

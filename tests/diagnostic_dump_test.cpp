@@ -28,7 +28,8 @@ GammaCorrection processedExample() {
 }
 
 TEST(DiagnosticDump, ExampleFileStartsWithFieldsAndStandardHeader) {
-    const std::string text = formatDiagnosticDump(processedExample());
+    const GammaCorrection g = processedExample();
+    const std::string text = formatDiagnosticDump(g.dumpFields(), g.dumpTables());
     const std::string head =
         "  \"m_GrayLevelBit\": 12,\r\n"
         "  \"m_RealGrayLevel\": 2079,\r\n"
@@ -46,7 +47,7 @@ TEST(DiagnosticDump, ExampleFileStartsWithFieldsAndStandardHeader) {
 
 TEST(DiagnosticDump, EachSectionListsAllButTheLastEntry) {
     const GammaCorrection g = processedExample();
-    const std::string text = formatDiagnosticDump(g);
+    const std::string text = formatDiagnosticDump(g.dumpFields(), g.dumpTables());
 
     std::string expected;
     const auto section = [&](const char *name, const Table &t) {
@@ -83,7 +84,7 @@ TEST(DiagnosticDump, SignedValuesAndEmptyTables) {
     g.m_RealGrayLevel = INT32_MIN;
     g.m_gamma_Standard = {-7, 5};
     g.m_gamma_Optimize = {1};
-    const std::string text = formatDiagnosticDump(g);
+    const std::string text = formatDiagnosticDump(g.dumpFields(), g.dumpTables());
     EXPECT_NE(text.find("  \"m_RealGrayLevel\": -2147483648,\r\n"), std::string::npos);
     EXPECT_NE(text.find("  \"m_MergeBit\": -1,\r\n"), std::string::npos);
     EXPECT_NE(text.find("  \"m_GammaDelta\": -3,\r\n"), std::string::npos);
@@ -116,7 +117,7 @@ TEST(DiagnosticDump, GammaIsWrittenAsCGeneralFormat) {
         GammaCorrection g;
         g.m_GammaValue = c.value;
         const std::string line = std::string("  \"m_GammaValue\": ") + c.text + ",\r\n";
-        EXPECT_NE(formatDiagnosticDump(g).find(line), std::string::npos) << c.text;
+        EXPECT_NE(formatDiagnosticDump(g.dumpFields(), g.dumpTables()).find(line), std::string::npos) << c.text;
     }
 }
 
@@ -126,13 +127,13 @@ TEST(DiagnosticDump, WritesTheBytesAndReplacesAnOldFile) {
     writeBytes(file, std::string(100000, 'x'));
     const GammaCorrection g = processedExample();
     std::ostringstream console;
-    EXPECT_TRUE(writeDiagnosticDump(g, file, console));
-    EXPECT_EQ(readBytes(file), formatDiagnosticDump(g));
+    EXPECT_TRUE(writeDiagnosticDump(g.dumpFields(), g.dumpTables(), file, console));
+    EXPECT_EQ(readBytes(file), formatDiagnosticDump(g.dumpFields(), g.dumpTables()));
     EXPECT_EQ(console.str(), "");
 
     GammaCorrection empty;
-    EXPECT_TRUE(writeDiagnosticDump(empty, file, console));
-    EXPECT_EQ(readBytes(file), formatDiagnosticDump(empty));
+    EXPECT_TRUE(writeDiagnosticDump(empty.dumpFields(), empty.dumpTables(), file, console));
+    EXPECT_EQ(readBytes(file), formatDiagnosticDump(empty.dumpFields(), empty.dumpTables()));
 }
 
 TEST(DiagnosticDump, UnopenableFilePrintsTheFailureLineAndChangesNothing) {
@@ -142,7 +143,7 @@ TEST(DiagnosticDump, UnopenableFilePrintsTheFailureLineAndChangesNothing) {
     const auto missingParent = dir.path() / "missing" / kDiagnosticDumpFileName;
     for (const auto &target : {asDirectory, missingParent}) {
         std::ostringstream console;
-        EXPECT_FALSE(writeDiagnosticDump(GammaCorrection{}, target, console));
+        EXPECT_FALSE(writeDiagnosticDump(DumpFields{}, DumpTables{}, target, console));
         EXPECT_EQ(console.str(), "it failed to open file\r\n");
     }
     EXPECT_TRUE(std::filesystem::is_directory(asDirectory));

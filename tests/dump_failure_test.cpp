@@ -18,7 +18,7 @@
 #include "diagnostics/diagnostic_dump.h"
 #include "gclkgamma.h"
 #include "pipeline/driver.h"
-#include "pipeline/local_time.h"
+#include "context/local_time.h"
 #include "test_support.h"
 
 namespace {
@@ -96,7 +96,7 @@ std::string expectedSnapshot(const Panel &p) {
     local.get_ErrorInfo();
     std::ostringstream discard;
     local.process(discard, gclkgamma::noLocalTime, "unused");
-    return gclkgamma::formatDiagnosticDump(local);
+    return gclkgamma::formatDiagnosticDump(local.dumpFields(), local.dumpTables());
 }
 
 class DumpAtProcess : public ::testing::Test {
