@@ -290,7 +290,8 @@ shifted left by 16 - gray_level_bit, a 16-bit value per input code.""")
                 continue
             text = (f"{prefix}result {f['minimum']}..{f['maximum']}, "
                     f"{f['distinct_levels']} distinct levels, ")
-            text += f"falls {f['fall_count']} times" if f["falls"] else "never falls"
+            count = f["fall_count"]
+            text += f"falls {count} time{'' if count == 1 else 's'}" if count else "never falls"
             if f["out_of_range"]:
                 text += f", {f['out_of_range']} outside 0..65535"
             parts.append(text)

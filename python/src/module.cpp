@@ -260,7 +260,7 @@ PYBIND11_MODULE(_gclkgamma, m) {
     m.def("hardware_threads", &defaultThreads,
           "The number of threads compute_rows uses when asked for 0.");
 
-    py::tuple names(kFigureColumns);
+    py::tuple names(static_cast<std::size_t>(kFigureColumns));
     for (std::size_t i = 0; i < kFigureColumns; ++i) {
         names[i] = py::str(kFigureNames[i]);
     }
