@@ -47,12 +47,15 @@ class Tables:
         """The standard gamma curve: real_gray_level * (i/255)^gamma in gray-level counts."""
     @property
     def optimized(self) -> _Table:
-        """The standard curve lifted at the dark end so that its inner entries rise
-        strictly, with the delta added to codes 1..254."""
+        """The standard curve with every repeated neighbour and every inner entry after
+        it lifted by one more count, so neighbouring inner entries never coincide (entry 0
+        is 0, entry 255 the standard curve's); then the delta added to codes 1..254."""
     @property
     def cutoff(self) -> _Table:
-        """The optimized curve mapped through the bit-reversed scan order onto the
-        2^gray_level_bit slots of a frame (no entries when the cutoff stage refused)."""
+        """Each optimized entry raised by the number of values taken so far from the
+        bit-reversed scan order of the 2^gray_level_bit slots (past its first
+        real_gray_level + 1), a value taken while below that raised entry (no entries
+        when the cutoff stage refused)."""
     @property
     def result(self) -> _Table:
         """What the library hands a host: each cutoff entry shifted left by

@@ -200,11 +200,14 @@ class Tables:
 
     standard = _table_property(0, """The standard gamma curve: entry i is the real gray level times
 (i/255)^gamma, in gray-level counts (0 .. real_gray_level), as the library rounds it.""")
-    optimized = _table_property(1, """The optimized curve: the standard curve lifted at the dark end so
-that its inner entries rise strictly, with the delta added to codes 1..254.""")
-    cutoff = _table_property(2, """The cutoff table: the optimized curve mapped through the bit-reversed
-scan order onto the 2^gray_level_bit slots of a frame.  No entries when the cutoff stage
-refused (a real gray level above 65536 or negative).""")
+    optimized = _table_property(1, """The optimized curve: the standard curve with every repeated
+neighbour (at the dark end, where one input step is worth less than a count) and every inner
+entry after it lifted by one more count, so neighbouring inner entries never coincide; entry 0
+is 0, entry 255 the standard curve's; then the delta added to codes 1..254.""")
+    cutoff = _table_property(2, """The cutoff table: each optimized entry raised by the number of values
+taken so far from the bit-reversed scan order of the 2^gray_level_bit slots of a frame (past its
+first real_gray_level + 1 values), a value being taken while it lies below that raised entry.
+No entries when the cutoff stage refused (a real gray level above 65536 or negative).""")
     result = _table_property(3, """The result table, what the library hands a host: each cutoff entry
 shifted left by 16 - gray_level_bit, a 16-bit value per input code.""")
 
