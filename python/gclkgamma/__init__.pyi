@@ -113,11 +113,9 @@ class Tables:
     def first_above_zero(self) -> int | None | tuple[int | None, int | None, int | None]:
         """The first code whose result is above 0 (None if none is)."""
     @property
-    def falls(self) -> bool | tuple[bool, bool, bool]:
-        """Whether result[i] < result[i-1] for some code i."""
-    @property
-    def fall_count(self) -> int | tuple[int, int, int]:
-        """How many codes i have result[i] < result[i-1]."""
+    def falls(self) -> int | tuple[int, int, int]:
+        """How many times the result falls: the codes i with result[i] < result[i-1]
+        (0 if it never does)."""
     @property
     def first_fall_at(self) -> int | None | tuple[int | None, int | None, int | None]:
         """The first code at which the result falls (None if it never does)."""

@@ -81,7 +81,7 @@ def sweep(*, gclk: Any = None, double_fre: Any = None, frame_fre: Any, refresh_f
 
     Returns a pandas DataFrame if pandas can be imported, else a list of dicts;
     ``as_frame`` True or False chooses.  In a DataFrame the figures are nullable
-    columns (Int64, boolean) whose missing values are <NA>.  ``threads``: how many
+    columns (Int64) whose missing values are <NA>.  ``threads``: how many
     C++ threads compute (default: one per hardware thread); the GIL is released
     while they run, and the rows come back in grid order whatever the count.
     """
@@ -151,10 +151,7 @@ def sweep(*, gclk: Any = None, double_fre: Any = None, frame_fre: Any, refresh_f
 
         data: dict[str, Any] = dict(columns)
         for name, (values, missing) in figure_cols.items():
-            if values.dtype == bool:
-                data[name] = pd.arrays.BooleanArray(values, missing)
-            else:
-                data[name] = pd.arrays.IntegerArray(values.astype(np.int64), missing)
+            data[name] = pd.arrays.IntegerArray(values.astype(np.int64), missing)
         for name, tables_of in table_lists.items():
             data[name] = pd.Series(tables_of, dtype=object)
         return pd.DataFrame(data)

@@ -27,7 +27,6 @@ FIGURE_NAMES = (
     "largest_step_at",
     "first_above_zero",
     "falls",
-    "fall_count",
     "first_fall_at",
     "out_of_range",
     "first_out_of_range_at",
@@ -49,19 +48,15 @@ def figure_columns(figures: np.ndarray,
     entries = figures[:, _COLUMN["entries"]]
     out: dict[str, tuple[np.ndarray, np.ndarray]] = {}
     for name in FIGURE_NAMES:
-        if name == "falls":
-            values = figures[:, _COLUMN["fall_count"]] > 0
-            missing = np.zeros(rows, dtype=bool)
+        values = figures[:, _COLUMN[name]]
+        if name in _CODE_FIGURES:
+            missing = values < 0
+        elif name in ("minimum", "maximum"):
+            missing = entries == 0
+        elif name in ("smallest_step", "largest_step"):
+            missing = entries < 2
         else:
-            values = figures[:, _COLUMN[name]]
-            if name in _CODE_FIGURES:
-                missing = values < 0
-            elif name in ("minimum", "maximum"):
-                missing = entries == 0
-            elif name in ("smallest_step", "largest_step"):
-                missing = entries < 2
-            else:
-                missing = np.zeros(rows, dtype=bool)
+            missing = np.zeros(rows, dtype=bool)
         out[name] = (values, missing | hidden)
     return out
 
@@ -270,9 +265,8 @@ shifted left by 16 - gray_level_bit, a 16-bit value per input code.""")
                                        "first if several).")
     first_above_zero = _figure_property("first_above_zero", "The first code whose result is above "
                                         "0 (None if none is).")
-    falls = _figure_property("falls", "Whether the result table ever falls (result[i] < "
-                             "result[i-1] for some i).")
-    fall_count = _figure_property("fall_count", "How many codes i have result[i] < result[i-1].")
+    falls = _figure_property("falls", "How many times the result table falls: the codes i with "
+                             "result[i] < result[i-1] (0 if it never does).")
     first_fall_at = _figure_property("first_fall_at", "The first code at which the table falls "
                                      "(None if it never does).")
     out_of_range = _figure_property("out_of_range", "How many result entries lie outside "
@@ -293,7 +287,7 @@ shifted left by 16 - gray_level_bit, a 16-bit value per input code.""")
                 continue
             text = (f"{prefix}result {f['minimum']}..{f['maximum']}, "
                     f"{f['distinct_levels']} distinct levels, ")
-            count = f["fall_count"]
+            count = f["falls"]
             text += f"falls {count} time{'' if count == 1 else 's'}" if count else "never falls"
             if f["out_of_range"]:
                 text += f", {f['out_of_range']} outside 0..65535"

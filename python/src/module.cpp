@@ -73,7 +73,7 @@ const char *const kFigureNames[kFigureColumns] = {
     "code",           "real_gray_level",  "gray_level_bit", "standard_entries",
     "optimized_entries", "cutoff_entries", "entries",       "distinct_levels",
     "minimum",        "maximum",          "smallest_step",  "smallest_step_at",
-    "largest_step",   "largest_step_at",  "first_above_zero", "fall_count",
+    "largest_step",   "largest_step_at",  "first_above_zero", "falls",
     "first_fall_at",  "out_of_range",     "first_out_of_range_at"};
 
 // Where the rows come from and where they go: raw pointers into numpy arrays

@@ -110,7 +110,7 @@ def test_the_data_frame_holds_the_rows_of_the_list():
     assert isinstance(frame, pd.DataFrame)
     assert list(frame.columns) == list(rows[0])
     assert len(frame) == len(rows)
-    assert frame["entries"].dtype == "Int64" and frame["falls"].dtype == "boolean"
+    assert frame["entries"].dtype == "Int64" and frame["falls"].dtype == "Int64"
     for k, row in enumerate(rows):
         for name, value in row.items():
             cell = frame[name].iloc[k]

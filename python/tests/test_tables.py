@@ -49,7 +49,7 @@ def reference_figures(result):
         "smallest_step": smallest[0], "smallest_step_at": smallest[1],
         "largest_step": largest[0], "largest_step_at": largest[1],
         "first_above_zero": above[0] if above else None,
-        "falls": bool(falls), "fall_count": len(falls), "first_fall_at": falls[0] if falls else None,
+        "falls": len(falls), "first_fall_at": falls[0] if falls else None,
         "out_of_range": len(outside), "first_out_of_range_at": outside[0] if outside else None,
     }
 
@@ -70,10 +70,10 @@ def test_figures_cover_falls_and_entries_out_of_range():
     t = gclkgamma.compute(gclk=130, frame_fre=1, refresh_fre=1, gamma=1.0001)
     assert (t.code, t.real_gray_level, t.gray_level_bit) == (0, 129, 11)
     assert (t.out_of_range, t.first_out_of_range_at) == (124, 131)
-    assert (t.falls, t.fall_count, t.first_fall_at) == (True, 1, 255)
+    assert (t.falls, t.first_fall_at) == (1, 255)
     assert (t.maximum, t.smallest_step, t.smallest_step_at) == (69504, -4000, 255)
     plain = gclkgamma.compute(gclk=130, frame_fre=60, refresh_fre=960, gamma=2.2)
-    assert (plain.distinct_levels, plain.falls, plain.out_of_range) == (256, False, 0)
+    assert (plain.distinct_levels, plain.falls, plain.out_of_range) == (256, 0, 0)
     assert (plain.smallest_step, plain.largest_step, plain.largest_step_at) == (16, 576, 252)
 
 
@@ -103,7 +103,7 @@ def test_three_channels_accept_numpy_arrays_and_forced_codes():
 def test_tables_without_a_cutoff_have_no_entries():
     t = gclkgamma.compute(gclk=1024, frame_fre=10, refresh_fre=3840, force=True)
     assert t.standard.shape == (256,) and t.cutoff.shape == (0,) and t.result.shape == (0,)
-    assert (t.entries, t.minimum, t.smallest_step, t.falls) == (0, None, None, False)
+    assert (t.entries, t.minimum, t.smallest_step, t.falls) == (0, None, None, 0)
     t3 = gclkgamma.compute(gclk=1024, frame_fre=10, refresh_fre=3840, gamma=[2, 3, 4], force=True)
     assert t3.result.shape == (3, 0) and t3.entries == (0, 0, 0)
 
