@@ -9,6 +9,7 @@ GCLKGAMMA_WERROR=ON (warnings as errors), CMAKE_BUILD_PARALLEL_LEVEL (jobs,
 default 8), GCLKGAMMA_CMAKE_ARGS (more arguments for the configure step).
 """
 
+import json
 import os
 import re
 import shlex
@@ -51,11 +52,20 @@ class CMakeBuild(build_ext):
             f"-DCMAKE_BUILD_TYPE={'Debug' if self.debug else 'Release'}",
             f"-DGCLKGAMMA_WERROR={os.environ.get('GCLKGAMMA_WERROR', 'OFF')}",
         ]
-        if shutil.which("ninja") and not (build_dir / "CMakeCache.txt").exists():
-            configure += ["-G", "Ninja"]
         configure += shlex.split(os.environ.get("GCLKGAMMA_CMAKE_ARGS", ""))
+        # A cache keeps every setting of an earlier configure that this one does
+        # not repeat (sanitizer flags, say): start afresh when the arguments or
+        # the compiler environment changed.
+        key = json.dumps([configure] + [os.environ.get(v) for v in ("CC", "CXX", "CFLAGS",
+                                                                    "CXXFLAGS", "LDFLAGS")])
+        key_file = build_dir / "gclkgamma-configure.json"
+        if not key_file.exists() or key_file.read_text() != key:
+            shutil.rmtree(build_dir, ignore_errors=True)
+        if shutil.which("ninja"):
+            configure += ["-G", "Ninja"]
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "8")
         subprocess.run(configure, check=True)
+        key_file.write_text(key)
         subprocess.run(["cmake", "--build", str(build_dir), "--target", "_gclkgamma", "-j", jobs],
                        check=True)
 
