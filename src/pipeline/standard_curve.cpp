@@ -8,21 +8,69 @@
 // single, and only the +0.5 is added in double before rounding to single
 // again.  Evaluating it all in double moves single entries by one count
 // (gamma 2.8f, L 16384, entry 197 is 7955 here and 7954 in double).
+//
+// The power is the C library's pow, except at the few pairs listed in
+// pow_pins.inc, where the double result lies so close to a single rounding
+// midpoint that two correct libraries could round to different singles;
+// there the single of a correctly rounded pow is used, so every platform
+// gives the same table.
 #include "pipeline/standard_curve.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
 
 #include "common/int32_arith.h"
 
 namespace gclkgamma {
+namespace {
+
+constexpr bool pinsAreOrdered() {
+    for (std::size_t i = 1; i < std::size(kPowPins); ++i) {
+        const PowPin &a = kPowPins[i - 1];
+        const PowPin &b = kPowPins[i];
+        if (a.gammaBits > b.gammaBits || (a.gammaBits == b.gammaBits && a.code >= b.code)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(pinsAreOrdered(), "pow_pins.inc must be sorted by gamma, then code, without repeats");
+
+}  // namespace
+
+std::span<const PowPin> powPinsOf(float gamma) {
+    const uint32_t bits = std::bit_cast<uint32_t>(gamma);
+    const auto byGamma = [](const PowPin &pin, uint32_t b) { return pin.gammaBits < b; };
+    const PowPin *first = std::lower_bound(std::begin(kPowPins), std::end(kPowPins), bits, byGamma);
+    const PowPin *last = first;
+    while (last != std::end(kPowPins) && last->gammaBits == bits) {
+        ++last;
+    }
+    return {first, last};
+}
+
+float standardPower(int code, float gamma, std::span<const PowPin> pins) {
+    for (const PowPin &pin : pins) {
+        if (pin.code == code) {
+            return std::bit_cast<float>(pin.powerBits);
+        }
+    }
+    const float q = static_cast<float>(code) / 255.0f;
+    return static_cast<float>(std::pow(static_cast<double>(q), static_cast<double>(gamma)));
+}
+
+float standardPower(int code, float gamma) {
+    return standardPower(code, gamma, powPinsOf(gamma));
+}
 
 void buildStandardCurve(float gamma, int32_t realGrayLevel, Table &out) {
     out.clear();
-    const double exponent = static_cast<double>(gamma);
+    const std::span<const PowPin> pins = powPinsOf(gamma);
     const float fullScale = static_cast<float>(realGrayLevel);
     for (int i = 0; i < kInputCodes; ++i) {
-        const float q = static_cast<float>(i) / 255.0f;
-        const float p = static_cast<float>(std::pow(static_cast<double>(q), exponent));
+        const float p = standardPower(i, gamma, pins);
         const float product = p * fullScale;
         const float rounded = static_cast<float>(static_cast<double>(product) + 0.5);
         out.push_back(toInt32(rounded));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "common/table.h"
+#include "pipeline/pow_pins.h"
 
 namespace gclkgamma {
 
@@ -12,5 +14,16 @@ inline constexpr int kInputCodes = 256;
 // Fills `out` with the 256-entry standard curve for exponent `gamma` and
 // full-scale count `realGrayLevel`; see standard_curve.cpp.
 void buildStandardCurve(float gamma, int32_t realGrayLevel, Table &out);
+
+// The pins of one gamma (see pow_pins.h), by ascending code; empty for most
+// gammas.
+std::span<const PowPin> powPinsOf(float gamma);
+
+// The single power P of input code `code` (0 to 255) for exponent `gamma`:
+// single(pow(double(single(code) / 255), double(gamma))), or the pinned
+// single where the C library's pow could decide it.  `pins` must be
+// powPinsOf(gamma); the second form looks them up itself.
+float standardPower(int code, float gamma, std::span<const PowPin> pins);
+float standardPower(int code, float gamma);
 
 }  // namespace gclkgamma
