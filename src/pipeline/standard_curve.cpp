@@ -17,8 +17,8 @@
 #include "pipeline/standard_curve.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "common/int32_arith.h"
@@ -38,10 +38,30 @@ constexpr bool pinsAreOrdered() {
 }
 static_assert(pinsAreOrdered(), "pow_pins.inc must be sorted by gamma, then code, without repeats");
 
+// A float's bits and back, by copying (std::bit_cast is missing from some
+// of the standard libraries the library is built with).
+uint32_t bitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+float floatOf(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// P as the C library's pow gives it.
+float platformPower(int code, double exponent) {
+    const float q = static_cast<float>(code) / 255.0f;
+    return static_cast<float>(std::pow(static_cast<double>(q), exponent));
+}
+
 }  // namespace
 
 std::span<const PowPin> powPinsOf(float gamma) {
-    const uint32_t bits = std::bit_cast<uint32_t>(gamma);
+    const uint32_t bits = bitsOf(gamma);
     const auto byGamma = [](const PowPin &pin, uint32_t b) { return pin.gammaBits < b; };
     const PowPin *first = std::lower_bound(std::begin(kPowPins), std::end(kPowPins), bits, byGamma);
     const PowPin *last = first;
@@ -51,26 +71,34 @@ std::span<const PowPin> powPinsOf(float gamma) {
     return {first, last};
 }
 
-float standardPower(int code, float gamma, std::span<const PowPin> pins) {
-    for (const PowPin &pin : pins) {
+float standardPower(int code, float gamma) {
+    for (const PowPin &pin : powPinsOf(gamma)) {
         if (pin.code == code) {
-            return std::bit_cast<float>(pin.powerBits);
+            return floatOf(pin.powerBits);
         }
     }
-    const float q = static_cast<float>(code) / 255.0f;
-    return static_cast<float>(std::pow(static_cast<double>(q), static_cast<double>(gamma)));
-}
-
-float standardPower(int code, float gamma) {
-    return standardPower(code, gamma, powPinsOf(gamma));
+    return platformPower(code, static_cast<double>(gamma));
 }
 
 void buildStandardCurve(float gamma, int32_t realGrayLevel, Table &out) {
+    buildStandardCurve(gamma, realGrayLevel, powPinsOf(gamma), out);
+}
+
+void buildStandardCurve(float gamma, int32_t realGrayLevel, std::span<const PowPin> pins,
+                        Table &out) {
     out.clear();
-    const std::span<const PowPin> pins = powPinsOf(gamma);
+    const double exponent = static_cast<double>(gamma);
     const float fullScale = static_cast<float>(realGrayLevel);
+    // The pins come in ascending code, as the loop goes.
+    auto pin = pins.begin();
     for (int i = 0; i < kInputCodes; ++i) {
-        const float p = standardPower(i, gamma, pins);
+        float p;
+        if (pin != pins.end() && pin->code == i) {
+            p = floatOf(pin->powerBits);
+            ++pin;
+        } else {
+            p = platformPower(i, exponent);
+        }
         const float product = p * fullScale;
         const float rounded = static_cast<float>(static_cast<double>(product) + 0.5);
         out.push_back(toInt32(rounded));
