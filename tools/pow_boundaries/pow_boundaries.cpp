@@ -74,7 +74,7 @@ struct Options {
 [[noreturn]] void usage(int status) {
     std::FILE *out = status == 0 ? stdout : stderr;
     std::fputs(
-        "usage: pow-boundaries [--from G1] [--to G2] [--ulps U] [--jobs N]\n"
+        "usage: pow-boundaries [--from G1 --to G2] [--ulps U] [--jobs N]\n"
         "\n"
         "Lists every (code, gamma) pair of the standard curve, codes 1 to 254 and float\n"
         "gammas strictly between 1 and 5 (and within G1..G2 inclusive when given), whose\n"
@@ -85,8 +85,9 @@ struct Options {
         "with GAMMA and P the 8 hexadecimal digits of the floats' bits; P is the\n"
         "correctly rounded double (MPFR) rounded to single, ties to even.\n"
         "\n"
-        "  --from G1, --to G2  gamma bounds: a decimal number from 1 to 5, or a float's\n"
-        "                      bits as 8 hexadecimal digits (optionally after 0x)\n"
+        "  --from G1, --to G2  gamma bounds: a decimal number from 1 to 5 (the float\n"
+        "                      nearest to it), or a float's bits as 8 hexadecimal\n"
+        "                      digits (optionally after 0x)\n"
         "  --ulps U            distance in double ulps, 0 to 1048576 (default 4)\n"
         "  --jobs N            threads, 1 to 1024 (default: all cores)\n"
         "  --source FILE       without --from and --to, also write FILE, the pins source\n"
@@ -100,6 +101,12 @@ struct Options {
 [[noreturn]] void fail(const std::string &message) {
     std::fprintf(stderr, "pow-boundaries: %s\n", message.c_str());
     std::exit(2);
+}
+
+std::string hex8(uint32_t v) {
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%08" PRIx32, v);
+    return buf;
 }
 
 bool isHexBits(const char *text) {
@@ -117,9 +124,9 @@ bool isHexBits(const char *text) {
     return true;
 }
 
-// Parses a gamma bound; `upper` picks the last float at or below a decimal
-// value, otherwise the first float at or above it.
-uint32_t parseGamma(const char *name, const char *text, bool upper) {
+// Parses a gamma bound: a decimal number means the float nearest to it, the
+// gamma a host passing that number as a float gives (2.2 is 2.2f).
+uint32_t parseGamma(const char *name, const char *text) {
     float value;
     if (isHexBits(text)) {
         value = std::bit_cast<float>(static_cast<uint32_t>(std::strtoul(text, nullptr, 16)));
@@ -131,11 +138,6 @@ uint32_t parseGamma(const char *name, const char *text, bool upper) {
                  ": must be a number from 1 to 5 or 8 hexadecimal digits of a float");
         }
         value = static_cast<float>(d);
-        if (upper && static_cast<double>(value) > d) {
-            value = std::nextafter(value, 0.0f);
-        } else if (!upper && static_cast<double>(value) < d) {
-            value = std::nextafter(value, 6.0f);
-        }
     }
     if (!(value >= 1.0f && value <= 5.0f)) {
         fail(std::string(name) + " " + text + ": the float must lie from 1 to 5");
@@ -172,10 +174,10 @@ Options parseOptions(int argc, char **argv) {
         }
         const char *value = argv[++i];
         if (arg == "--from") {
-            o.from = parseGamma("--from", value, false);
+            o.from = parseGamma("--from", value);
             fromGiven = true;
         } else if (arg == "--to") {
-            o.to = parseGamma("--to", value, true);
+            o.to = parseGamma("--to", value);
             toGiven = true;
         } else if (arg == "--ulps") {
             o.ulps = parseInt("--ulps", value, 0, kMaxUlps);
@@ -194,8 +196,8 @@ Options parseOptions(int argc, char **argv) {
     o.from = std::max(o.from, kGammaAboveOne);
     o.to = std::min(o.to, kGammaBelowFive);
     if (o.from > o.to) {
-        fail("--from " + std::to_string(std::bit_cast<float>(o.from)) + " lies above --to " +
-             std::to_string(std::bit_cast<float>(o.to)) + ": the range holds no float gamma");
+        fail("--from " + hex8(o.from) + " lies above --to " + hex8(o.to) +
+             ": the range holds no float gamma strictly between 1 and 5");
     }
     if (o.jobs == 0) {
         o.jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
@@ -286,12 +288,6 @@ private:
     std::mutex mutex_;
     Counts counts_;
 };
-
-std::string hex8(uint32_t v) {
-    char buf[9];
-    std::snprintf(buf, sizeof buf, "%08" PRIx32, v);
-    return buf;
-}
 
 // One row of the pins source: {gamma bits, code, P bits} and a readable comment.
 std::string sourceRow(const Pin &p) {
