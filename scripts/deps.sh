@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcli11-dev libfmt-dev nlohmann-json3-dev
+  libmpfr-dev  # scripts/pow-boundaries, which generates the pinned powers
   librsvg2-bin libxml2-utils
 )
 if [[ "${1:-}" == "--all" ]]; then
