@@ -69,3 +69,11 @@ if ((${#missing[@]})); then
 else
   cmake --workflow --preset win32
 fi
+
+# The pinned-power tests as WebAssembly under node: emscripten's own pow
+# counted against the pins, and the curve giving the pinned powers.
+if command -v em++ >/dev/null && command -v node >/dev/null; then
+  scripts/pow-pins-wasm.sh build/pow-pins-wasm
+else
+  missing_tool em++ "the pinned-power tests as WebAssembly (install emscripten and nodejs)"
+fi
