@@ -40,7 +40,8 @@ std::vector<Column> allColumns(const Run &run) {
             const std::string_view suffix = channelSuffix(run, i);
             std::string name = kTableNames[which];
             if (!suffix.empty()) {
-                name += "_" + std::string(suffix);
+                name += '_';
+                name += suffix;
             }
             columns.push_back({std::move(name), &tableOf(run.channels[i], which)});
         }

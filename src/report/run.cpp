@@ -238,7 +238,9 @@ std::string cNameProblem(std::string_view name) {
     for (const char c : name) {
         identifier = identifier && (isStart(c) || (c >= '0' && c <= '9'));
     }
-    const std::string quoted = "'" + std::string(name) + "'";
+    std::string quoted(1, '\'');
+    quoted += name;
+    quoted += '\'';
     if (!identifier) {
         return quoted + " is not a C identifier (letters, digits and '_', not starting with a digit)";
     }

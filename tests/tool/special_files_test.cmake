@@ -99,3 +99,23 @@ expect(tool_status EQUAL 0 AND csv MATCHES "^code,standard," AND svg MATCHES "^<
 # No temporary is ever left behind.
 file(GLOB leftovers RELATIVE "${WORK_DIR}" "${WORK_DIR}/.*.tmp" "${WORK_DIR}/*/.*.tmp")
 expect(NOT leftovers MESSAGE "temporaries left: ${leftovers}")
+
+# Without --format the -o extension chooses it; -o - is standard output.
+foreach(case
+    "t.csv|^code,standard,optimized,cutoff,result\n0,"
+    "t.json|^{\n  \"version\""
+    "t.h|^/\\*\n \\* Gamma-correction table"
+    "T.C|^/\\*\n \\* Gamma-correction table"
+    "t.txt|^0\n16\n32\n"
+    "t.dat|^GCLK 130, frame frequency 60")
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 start)
+  run_tool(${main_job} -o ${name})
+  file(READ "${WORK_DIR}/${name}" written)
+  expect(tool_status EQUAL 0 AND written MATCHES "${start}" MESSAGE "-o ${name} chose the wrong format")
+endforeach()
+run_tool(${main_job} --format values -o -)
+expect(tool_status EQUAL 0 AND tool_out STREQUAL golden_values MESSAGE "-o - is not stdout")
+list_work_dir(names)
+expect(NOT names MATCHES "(^|;)-(;|$)" MESSAGE "-o - wrote a file named '-'")

@@ -189,7 +189,10 @@ private:
             std::snprintf(name, sizeof name, ".%016llx.tmp",
                           static_cast<unsigned long long>(generator()));
             fs::path candidate = resolved_;
-            candidate.replace_filename("." + resolved_.filename().string() + name);
+            std::string file(".");
+            file += resolved_.filename().string();
+            file += name;
+            candidate.replace_filename(file);
             const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (fd >= 0) {
                 fd_ = fd;
