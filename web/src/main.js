@@ -27,14 +27,31 @@ function readForm() {
   return state;
 }
 
+// A link may carry a multiple the list does not offer (double=3): it gets an
+// entry of its own, so that the page reads it and says why it is refused
+// instead of falling back to the GCLK field.
+function selectDoubleFre(value) {
+  const select = $('doubleFre');
+  for (const option of [...select.options]) {
+    if (option.dataset.fromLink) option.remove();
+  }
+  if (![...select.options].some((option) => option.value === value)) {
+    const option = new Option(`${value} (not offered)`, value);
+    option.dataset.fromLink = 'true';
+    select.add(option);
+  }
+  select.value = value;
+}
+
 function writeForm(state) {
-  document.querySelector(`input[name="timing"][value="${state.timing}"]`).checked = true;
-  $('doubleFre').value = state.doubleFre;
+  const timing = state.timing === 'double' ? 'double' : 'gclk';
+  document.querySelector(`input[name="timing"][value="${timing}"]`).checked = true;
+  selectDoubleFre(state.doubleFre);
   for (const f of textFields) $(f).value = state[f];
   $('force').checked = state.force;
   $('logAxis').checked = state.log;
   syncSliders();
-  showTiming(state.timing);
+  showTiming(timing);
 }
 
 function showTiming(timing) {
@@ -184,6 +201,11 @@ function wire() {
   });
   form.addEventListener('change', (event) => {
     if (event.target.name === 'timing') showTiming(event.target.value);
+    if (event.target.id === 'doubleFre') {
+      for (const option of [...event.target.options]) {
+        if (option.dataset.fromLink && !option.selected) option.remove();
+      }
+    }
     update();
   });
   form.addEventListener('submit', (event) => event.preventDefault());

@@ -115,3 +115,25 @@ test('usable at phone width', async ({ browser }, testInfo) => {
   expect(problems).toEqual([]);
   await page.close();
 });
+
+test('a link with a setting the page cannot use names it', async ({ page }) => {
+  const cases = [
+    ['index.html?double=3&frame=60&refresh=960&gamma=2.2', "Double frequency: '3' is not one of 1, 2, 4, 8"],
+    ['index.html?gclk=13x&frame=60&refresh=960&gamma=2.2', "GCLK: '13x' is not a whole decimal number"],
+    ['index.html?gclk=130&frame=60&refresh=960&gamma=2.2,2.4', "Gamma: '2.2,2.4' has 2 values"],
+  ];
+  for (const [url, message] of cases) {
+    const problems = await openPage(page, url);
+    await expect(page.locator('#status')).toContainText(message);
+    await expect(page.locator('#table tbody tr')).toHaveCount(0);
+    await expect(page.getByRole('button', { name: 'Download CSV' })).toBeDisabled();
+    expect(problems).toEqual([]);
+  }
+  // Choosing an offered multiple drops the one from the link.
+  await openPage(page, 'index.html?double=3&frame=60&refresh=960&gamma=2.2');
+  await page.getByRole('combobox', { name: 'Double frequency' }).selectOption('8');
+  await expect(page).toHaveURL(/double=8/);
+  await expect(page.locator('#effectiveGclk')).toHaveText('128');
+  await expect(page.locator('#doubleFre option')).toHaveText(
+    ['1 (GCLK 1024)', '2 (GCLK 512)', '4 (GCLK 256)', '8 (GCLK 128)']);
+});
