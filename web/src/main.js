@@ -212,7 +212,11 @@ function wire() {
   $('logAxis').addEventListener('change', update);
   $('compare').addEventListener('change', () => {
     reference = null;
-    if ($('compare').checked && last && last.result.errors.length === 0 && last.result.channels) {
+    // Only curves the page shows can be kept: not those of rejected settings
+    // that are not computed anyway.
+    const shown = last && last.result.errors.length === 0 &&
+      (last.result.code === 0 || last.state.force);
+    if ($('compare').checked && shown) {
       reference = channelsOf(last.result).map((c) => ({ name: c.name, result: c.result }));
     }
     update();
