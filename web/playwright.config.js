@@ -11,7 +11,7 @@ const port = Number(process.env.GCLKGAMMA_WEB_PORT ?? 8731);
 
 export default defineConfig({
   testDir: 'tests',
-  testMatch: '*.spec.js',
+  testMatch: '*.test.js',
   outputDir: resolve(here, '..', 'build', 'web', 'playwright-results'),
   fullyParallel: true,
   workers: 4,
