@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
-#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -334,7 +335,7 @@ void appendRow(const RowFormat &f, const SweepSetting &s, int32_t code, const Ta
     if (f.doubleFre) {
         fmt::format_to(it, ", \"double_fre\": {}", s.doubleFre.value_or(0));
     }
-    const bool finite = s.gamma == s.gamma && s.gamma - s.gamma == 0.0f;
+    const bool finite = std::isfinite(s.gamma);
     fmt::format_to(it,
                    ", \"frame_fre\": {}, \"refresh_fre\": {}, \"gamma\": {}, \"merge_bit\": {}, "
                    "\"delta\": {}, \"code\": {}, \"real_gray_level\": {}, \"gray_level_bit\": {}",
