@@ -163,6 +163,10 @@ foreach(case
   run_tool(sweep --settings bad.csv)
   expect(tool_status EQUAL 1 AND tool_out STREQUAL empty MESSAGE "settings file ${name} to stdout")
 endforeach()
+run_tool(sweep --settings /dev/null)
+expect(tool_status EQUAL 1
+       AND tool_err MATCHES "^gclkgamma: the settings file /dev/null is not a regular file"
+       MESSAGE "a settings file that cannot be read twice")
 run_tool(sweep --settings missing.csv)
 expect(tool_status EQUAL 1
        AND tool_err MATCHES "^gclkgamma: cannot read the settings file missing.csv: No such file"

@@ -176,6 +176,15 @@ public:
     // Opens and checks the whole file; a message naming the line on failure.
     std::string open(const std::filesystem::path &path, uint64_t &rows) {
         path_ = path;
+        // Read twice, so it must be a file that gives the same rows again
+        // (not a pipe).
+        std::error_code ec;
+        const std::filesystem::file_status status = std::filesystem::status(path, ec);
+        if (!ec && status.type() != std::filesystem::file_type::regular) {
+            return "the settings file " + path.string() +
+                   " is not a regular file (it is read twice: once to check every row, once "
+                   "to compute)";
+        }
         std::ifstream in(path);
         if (!in) {
             return "cannot read the settings file " + path.string() + ": " +
