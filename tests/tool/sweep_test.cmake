@@ -163,6 +163,10 @@ foreach(case
   run_tool(sweep --settings bad.csv)
   expect(tool_status EQUAL 1 AND tool_out STREQUAL empty MESSAGE "settings file ${name} to stdout")
 endforeach()
+run_tool(sweep --settings /dev/null)
+expect(tool_status EQUAL 1
+       AND tool_err MATCHES "^gclkgamma: the settings file /dev/null is not a regular file"
+       MESSAGE "a settings file that cannot be read twice")
 run_tool(sweep --settings missing.csv)
 expect(tool_status EQUAL 1
        AND tool_err MATCHES "^gclkgamma: cannot read the settings file missing.csv: No such file"
@@ -171,3 +175,24 @@ expect(tool_status EQUAL 1
 list_work_dir(names)
 set(expected_names "bad.csv;from-file.csv;out.csv;panels.csv")
 expect(names STREQUAL expected_names MESSAGE "left in the work directory: ${names}")
+
+# -o as for a single run: through a symbolic link to its target, keeping the
+# mode, directly into /dev/null; an output that cannot be written fails before
+# any computing and leaves nothing.
+file(WRITE "${WORK_DIR}/rows-target.csv" "previous\n")
+file(CHMOD "${WORK_DIR}/rows-target.csv" PERMISSIONS OWNER_READ OWNER_WRITE)
+file(CREATE_LINK rows-target.csv "${WORK_DIR}/rows.csv" SYMBOLIC)
+run_tool(sweep --gclk 64,130 --frame-fre 60 --refresh-fre 960,1920 --gamma 2.2 -o rows.csv)
+file(READ "${WORK_DIR}/rows-target.csv" rows_text)
+execute_process(COMMAND stat -c %a "${WORK_DIR}/rows-target.csv" OUTPUT_VARIABLE mode
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+expect(tool_status EQUAL 0 AND IS_SYMLINK "${WORK_DIR}/rows.csv" AND rows_text STREQUAL from_file
+       AND mode STREQUAL "600" MESSAGE "sweep -o through a link: mode ${mode}\n${rows_text}")
+run_tool(sweep --gclk 64,130 --frame-fre 60 --refresh-fre 960 -o /dev/null)
+expect(tool_status EQUAL 0 AND tool_out STREQUAL empty MESSAGE "sweep -o /dev/null")
+run_tool(sweep --gclk 64,130 --frame-fre 60 --refresh-fre 960 -o missing/rows.csv)
+expect(tool_status EQUAL 1 AND tool_out STREQUAL empty
+       AND tool_err MATCHES "^gclkgamma: cannot write missing/rows.csv: No such file or directory\n$"
+       MESSAGE "sweep -o into a missing directory")
+file(GLOB leftovers RELATIVE "${WORK_DIR}" "${WORK_DIR}/.*.tmp")
+expect(NOT leftovers MESSAGE "temporaries left: ${leftovers}")

@@ -150,6 +150,11 @@ public:
                 return failure(target_, errnoText(errno));
             }
         }
+        // On the disk before the rename makes it the file, so that a crash
+        // leaves the old file or the new one, never an empty one.
+        if (::fsync(fd_) != 0 && errno != EINVAL) {
+            return failure(target_, errnoText(errno));
+        }
         return closeFd();
     }
 

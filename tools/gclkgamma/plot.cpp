@@ -279,10 +279,14 @@ std::string headSection(const std::string &title, const std::string &subtitle) {
         "height=\"{:.2f}\"/></clipPath></defs>\n",
         kLeft, kTop, kRight - kLeft, kBottom - kTop);
     svg += fmt::format("<rect width=\"{}\" height=\"{}\" fill=\"white\"/>\n", kWidth, kHeight);
+    // The settings line is long: the title's size shrinks until it fits the
+    // width (a bold sans-serif letter is about 0.62 em wide on average).
+    const double titleSize =
+        std::min(17.0, (kWidth - 40) / (0.62 * static_cast<double>(std::max<std::size_t>(title.size(), 1))));
     svg += fmt::format(
-        "<text x=\"{:.2f}\" y=\"28\" text-anchor=\"middle\" font-size=\"17\" "
+        "<text x=\"{:.2f}\" y=\"28\" text-anchor=\"middle\" font-size=\"{:.1f}\" "
         "font-weight=\"bold\">{}</text>\n",
-        kWidth / 2, escapeXml(title));
+        kWidth / 2, titleSize, escapeXml(title));
     svg += fmt::format(
         "<text x=\"{:.2f}\" y=\"52\" text-anchor=\"middle\" font-size=\"13\" "
         "fill=\"#444\">{}</text>\n",

@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
-#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -175,6 +176,15 @@ public:
     // Opens and checks the whole file; a message naming the line on failure.
     std::string open(const std::filesystem::path &path, uint64_t &rows) {
         path_ = path;
+        // Read twice, so it must be a file that gives the same rows again
+        // (not a pipe).
+        std::error_code ec;
+        const std::filesystem::file_status status = std::filesystem::status(path, ec);
+        if (!ec && status.type() != std::filesystem::file_type::regular) {
+            return "the settings file " + path.string() +
+                   " is not a regular file (it is read twice: once to check every row, once "
+                   "to compute)";
+        }
         std::ifstream in(path);
         if (!in) {
             return "cannot read the settings file " + path.string() + ": " +
@@ -334,7 +344,7 @@ void appendRow(const RowFormat &f, const SweepSetting &s, int32_t code, const Ta
     if (f.doubleFre) {
         fmt::format_to(it, ", \"double_fre\": {}", s.doubleFre.value_or(0));
     }
-    const bool finite = s.gamma == s.gamma && s.gamma - s.gamma == 0.0f;
+    const bool finite = std::isfinite(s.gamma);
     fmt::format_to(it,
                    ", \"frame_fre\": {}, \"refresh_fre\": {}, \"gamma\": {}, \"merge_bit\": {}, "
                    "\"delta\": {}, \"code\": {}, \"real_gray_level\": {}, \"gray_level_bit\": {}",
