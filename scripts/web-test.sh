@@ -3,8 +3,9 @@
 #  - the web preset: the WebAssembly module, the site in build/web/site, and
 #    its test suite: the core's and the report's tests under node, the module
 #    against the Linux library on a sweep of 4000 parameter sets, and its
-#    downloads against the tool's files on 400 settings (the Linux side, the
-#    tool included, is built natively by the suite);
+#    downloads against the tool's files on 400 settings, its fields against
+#    the tool's options (the Linux side, the tool included, is built natively
+#    by the suite);
 #  - Playwright in Debian's Chromium against the built site served locally:
 #    tables shown and downloaded against the tool's output, the URL state,
 #    warnings, the plot.
@@ -32,7 +33,7 @@ fi
 cmake --workflow --preset web
 # The site's size, and the figures of the sweep and of the downloads check.
 ls -l build/web/site
-grep -E 'parameter sets|downloads equal' build/web/Testing/Temporary/LastTest.log || true
+grep -E 'parameter sets|downloads equal|field texts' build/web/Testing/Temporary/LastTest.log || true
 
 cd web
 GCLKGAMMA_CHROMIUM="$chromium" npx --no-install playwright test
