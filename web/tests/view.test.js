@@ -112,6 +112,11 @@ test('usable at phone width', async ({ browser }, testInfo) => {
   expect(box.width).toBeLessThanOrEqual(390);
   expect(await inkedShare(page)).toBeGreaterThan(0.002);
   await page.screenshot({ path: testInfo.outputPath('phone.png'), fullPage: true });
+  // Three channels' table view scrolls inside its own box, not the page.
+  await page.getByRole('textbox', { name: 'Gamma', exact: true }).fill('2.2,2.4,2.0');
+  await page.getByText('Table of all 256 entries').click();
+  await expect(page.locator('#table tbody tr')).toHaveCount(256);
+  expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(390);
   expect(problems).toEqual([]);
   await page.close();
 });
