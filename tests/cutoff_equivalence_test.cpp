@@ -205,7 +205,10 @@ Table Equivalence::wrapCurve(std::size_t n, int32_t size, int32_t remaining) {
         case 0: o = kMax - pick(0, 3); break;
         case 1: o = pick(kMin, size); break;
         case 2: o = wrapAdd(curve[i - 1], pick(0, 2)); break;
-        default: o = kMax - remaining + pick(-spread, spread); break;
+        default:
+            o = static_cast<int32_t>(
+                std::min<int64_t>(int64_t{kMax} - remaining + pick(-spread, spread), kMax));
+            break;
         }
     }
     return curve;
