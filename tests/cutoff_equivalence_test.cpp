@@ -327,7 +327,7 @@ TEST_F(Equivalence, LargeValueListsOfEveryKind) {
 // parameter sets, each method keeping its own cutoff and result tables from
 // set to set: they must agree after every set, also where the stage refuses
 // and the previous table stays; and the pure computation must give what the
-// literal stages give on fresh tables.
+// literal stages give on fresh tables, without building a scan order.
 TEST(DriverEquivalence, FastAndLiteralCutoffStagesGiveTheSameTables) {
     std::mt19937 rng(424242);
     const auto pick = [&](int32_t lo, int32_t hi) {
@@ -335,6 +335,7 @@ TEST(DriverEquivalence, FastAndLiteralCutoffStagesGiveTheSameTables) {
     };
     Tables tables;
     Workspace workspace;
+    Workspace fastOnly;  // used by the fast method alone: no scan order is built
     Table fastCutoff;
     Table fastResult;
     Table literalCutoff;
@@ -373,11 +374,12 @@ TEST(DriverEquivalence, FastAndLiteralCutoffStagesGiveTheSameTables) {
             0, 0, pick(-100, 100), pick(kMin, kMax), kMax - pick(0, 40000),
             -pick(0, 70000)}[static_cast<std::size_t>(pick(0, 5))];
         settings.mergeBit = pick(-1, 7);
-        computeTables(settings, tables, workspace);
+        computeTables(settings, tables, fastOnly);
         const int32_t level = tables.realGrayLevel;
         const int32_t bits = tables.grayLevelBit;
         runCutoffStages(settings.mergeBit, level, bits, tables.optimized, fastCutoff, fastResult,
-                        workspace, CutoffMethod::kFast);
+                        fastOnly, CutoffMethod::kFast);
+        EXPECT_EQ(fastOnly.scanOrder.capacity(), 0u);
         runCutoffStages(settings.mergeBit, level, bits, tables.optimized, literalCutoff,
                         literalResult, workspace, CutoffMethod::kLiteralWalk);
         Table freshCutoff;
