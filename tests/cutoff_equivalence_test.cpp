@@ -269,6 +269,33 @@ TEST_F(Equivalence, RealScanOrdersOnTheWrapLine) {
     }
 }
 
+// Deeper orders than the library uses, where the walk would take minutes:
+// against the table from the built order, which the tests above hold to the
+// walk, with rising curves that take some values, all, or none.
+TEST_F(Equivalence, DeeperOrdersAgainstTheBuiltOrder) {
+    for (int32_t bits = 17; bits <= 20; ++bits) {
+        const int32_t n = int32_t{1} << bits;
+        for (int32_t kept = 0; kept <= 4; ++kept) {
+            const int32_t level = pick(n / 2, n - 1);
+            buildScanOrder(bits, kept, order_);
+            for (const int32_t top : {level / 3, level + 1, n + 5}) {
+                Table optimize(256);
+                for (std::size_t i = 0; i < optimize.size(); ++i) {
+                    optimize[i] =
+                        static_cast<int32_t>(int64_t{top} * static_cast<int64_t>(i) / 255);
+                }
+                Table shaped;
+                Table fromOrder;
+                SCOPED_TRACE(::testing::Message() << bits << " bits, k " << kept << ", R "
+                                                  << level << ", top " << top);
+                EXPECT_TRUE(buildCutoffTableFromOrder(bits, kept, level, optimize, shaped));
+                EXPECT_TRUE(buildCutoffTable(order_, level, optimize, fromOrder, scratch_));
+                EXPECT_TRUE(sameTable(shaped, fromOrder));
+            }
+        }
+    }
+}
+
 // Lists that are not scan orders: the bitmap path must hand every one it
 // cannot take (out of range, repeated) to the general path, and both must
 // match the walk.
