@@ -17,9 +17,10 @@ inline constexpr const char *kDumpOpenFailedLine = "it failed to open file\r\n";
 // The snapshot of `context` as the bytes of a "test.gamma" file.
 std::string formatDiagnosticDump(const GammaCorrection &context);
 
-// Writes the snapshot to `file`, created or truncated.  If the file cannot be
-// opened, prints kDumpOpenFailedLine to `console` and returns false; errors
-// while writing are not detected.
+// Makes `file` hold the snapshot, through replaceFileCarefully(): a link, a
+// FIFO or anything else that is not a regular file at that name is refused,
+// and a failure part-way leaves the old file.  On refusal or failure prints
+// kDumpOpenFailedLine to `console` and returns false.
 bool writeDiagnosticDump(const GammaCorrection &context, const std::filesystem::path &file,
                          std::ostream &console);
 
