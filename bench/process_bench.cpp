@@ -1,4 +1,5 @@
-// Benchmarks of process() and of its two costly stages, the scan order and
+// Benchmarks of process(), of the pure computation, and of the two costly
+// stages, the scan order and
 // the cutoff table, at the bit depths 11..16 and every merge-bit mode, next to
 // two references measured in the same run:
 //
@@ -30,14 +31,16 @@
 
 #include "allocation_count.h"
 #include "context/gamma_correction.h"
+#include "pipeline/compute.h"
 #include "pipeline/cutoff_table.h"
 #include "pipeline/driver.h"
 #include "pipeline/scan_order.h"
+#include "test_support.h"
 
 namespace {
 
 using gclkgamma::CutoffMethod;
-using gclkgamma::testing::DiscardBuffer;
+using gclkgamma::testing::DiscardStream;
 using gclkgamma::testing::g_allocations;
 using gclkgamma::GammaCorrection;
 using gclkgamma::Table;
@@ -51,28 +54,27 @@ constexpr Depth kDepths[] = {{11, 1025}, {12, 2049}, {13, 4097},
                              {14, 8193}, {15, 16385}, {16, 32769}};
 constexpr int32_t kMergeBits[] = {0, 1, 2, 3};
 
-// A context validated for real gray level `level`: GCLK = R + 1 at equal
-// refresh and frame frequencies.
-GammaCorrection configured(int32_t level, int32_t mergeBit) {
-    GammaCorrection g;
-    g.m_GCLK = level + 1;
-    g.m_RefreshFre = 60;
-    g.m_FrameFre = 60;
-    g.m_GammaValue = 2.2f;
-    g.m_MergeBit = mergeBit;
-    g.get_ErrorInfo();
-    return g;
+// Settings for real gray level `level`: GCLK = R + 1 at equal refresh and
+// frame frequencies.
+gclkgamma::Settings settingsFor(int32_t level, int32_t mergeBit) {
+    gclkgamma::Settings s;
+    s.gclk = level + 1;
+    s.refreshFre = 60;
+    s.frameFre = 60;
+    s.gamma = 2.2f;
+    s.mergeBit = mergeBit;
+    return s;
 }
 
 void processBench(benchmark::State &state, Depth depth, int32_t mergeBit,
                   CutoffMethod method) {
-    GammaCorrection g = configured(depth.realGrayLevel, mergeBit);
+    GammaCorrection g =
+        gclkgamma::testing::validatedContext(settingsFor(depth.realGrayLevel, mergeBit));
     if (g.m_RealGrayLevel != depth.realGrayLevel || g.m_GrayLevelBit != depth.bits) {
         state.SkipWithError("the parameters do not give the intended gray level");
         return;
     }
-    DiscardBuffer discard;
-    std::ostream console(&discard);
+    DiscardStream console;
     const gclkgamma::LocalTimeSource clock = gclkgamma::noLocalTime;
     const std::filesystem::path dumpFile = "unused";
     g.process(console, clock, dumpFile, method);  // grows the tables once
@@ -80,6 +82,26 @@ void processBench(benchmark::State &state, Depth depth, int32_t mergeBit,
     for (auto _ : state) {
         g.process(console, clock, dumpFile, method);
         benchmark::DoNotOptimize(g.m_gamma_Result.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs/call"] = static_cast<double>(g_allocations - before) /
+                                    static_cast<double>(state.iterations());
+}
+
+// The pure computation: validation and the four tables, no trace.
+void computeBench(benchmark::State &state, Depth depth, int32_t mergeBit) {
+    const gclkgamma::Settings settings = settingsFor(depth.realGrayLevel, mergeBit);
+    gclkgamma::Tables tables;
+    gclkgamma::Workspace workspace;
+    gclkgamma::computeTables(settings, tables, workspace);  // grows the tables once
+    if (tables.realGrayLevel != depth.realGrayLevel || tables.grayLevelBit != depth.bits) {
+        state.SkipWithError("the parameters do not give the intended gray level");
+        return;
+    }
+    const std::uint64_t before = g_allocations;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gclkgamma::computeTables(settings, tables, workspace));
+        benchmark::DoNotOptimize(tables.result.data());
         benchmark::ClobberMemory();
     }
     state.counters["allocs/call"] = static_cast<double>(g_allocations - before) /
@@ -99,27 +121,25 @@ void scanOrderBench(benchmark::State &state, int32_t bits, int32_t keptLowBits) 
 // The cutoff stage alone, on the inputs process() gives it.
 void cutoffBench(benchmark::State &state, Depth depth, int32_t mergeBit,
                  CutoffMethod method) {
-    GammaCorrection g = configured(depth.realGrayLevel, mergeBit);
-    DiscardBuffer discard;
-    std::ostream console(&discard);
-    g.process(console, gclkgamma::noLocalTime, "unused");
+    gclkgamma::Tables tables;
+    gclkgamma::computeTables(settingsFor(depth.realGrayLevel, mergeBit), tables);
     Table scan;
-    gclkgamma::buildScanOrder(depth.bits, gclkgamma::keptLowBitsFor(mergeBit, g.m_RealGrayLevel),
-                              scan);
+    gclkgamma::buildScanOrder(depth.bits,
+                              gclkgamma::keptLowBitsFor(mergeBit, tables.realGrayLevel), scan);
     Table out;
     gclkgamma::CutoffScratch scratch;
     for (auto _ : state) {
         if (method == CutoffMethod::kFast) {
-            gclkgamma::buildCutoffTable(scan, g.m_RealGrayLevel, g.m_gamma_Optimize, out,
+            gclkgamma::buildCutoffTable(scan, tables.realGrayLevel, tables.optimized, out,
                                         scratch);
         } else {
-            gclkgamma::buildCutoffTableByWalking(scan, g.m_RealGrayLevel, g.m_gamma_Optimize,
+            gclkgamma::buildCutoffTableByWalking(scan, tables.realGrayLevel, tables.optimized,
                                                  out);
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    if (out != g.m_gamma_Cutoff) {
+    if (out != tables.cutoff) {
         state.SkipWithError("the stage alone gave another table than process()");
     }
 }
@@ -199,6 +219,7 @@ void registerAll() {
         for (const int32_t merge : kMergeBits) {
             add(processName("process", depth, merge), processBench, depth, merge,
                 CutoffMethod::kFast);
+            add(processName("compute", depth, merge), computeBench, depth, merge);
             add(processName("process_literal", depth, merge), processBench, depth, merge,
                 CutoffMethod::kLiteralWalk);
             add(processName("cutoff", depth, merge), cutoffBench, depth, merge,
@@ -273,31 +294,33 @@ void printRatio(const RecordingReporter::Record *a, const RecordingReporter::Rec
 void printRatioTable(const RecordingReporter &report) {
     std::printf("\nCPU time per call in microseconds (least over repetitions) and ratios "
                 "within this run\n");
-    std::printf("%4s %6s %5s %10s %10s %10s %10s %10s %10s %10s %9s %9s %9s %9s %7s\n",
-                "bits", "R", "merge", "process", "literal", "floor", "floor2", "scan", "cutoff",
-                "cut.lit.", "lit/proc", "proc/flr", "proc/fl2", "clit/cut", "allocs");
+    std::printf("%4s %6s %5s %10s %10s %10s %10s %10s %10s %10s %10s %9s %9s %9s %9s %7s\n",
+                "bits", "R", "merge", "process", "compute", "literal", "floor", "floor2", "scan",
+                "cutoff", "cut.lit.", "lit/proc", "proc/flr", "proc/fl2", "clit/cut", "allocs");
     for (const Depth depth : kDepths) {
         const auto *floor = report.find(floorName(depth.bits));
         const auto *floor2 = report.find(doublingFloorName(depth.bits));
         for (const int32_t merge : kMergeBits) {
             const auto *process = report.find(processName("process", depth, merge));
+            const auto *compute = report.find(processName("compute", depth, merge));
             const auto *literal = report.find(processName("process_literal", depth, merge));
             const auto *cutoff = report.find(processName("cutoff", depth, merge));
             const auto *cutoffLiteral = report.find(processName("cutoff_literal", depth, merge));
             const auto *scan = report.find(
                 scanOrderName(depth.bits, gclkgamma::keptLowBitsFor(merge, depth.realGrayLevel)));
             std::printf("%4d %6d %5d", depth.bits, depth.realGrayLevel, merge);
-            for (const auto *r : {process, literal, floor, floor2, scan, cutoff, cutoffLiteral}) {
+            for (const auto *r : {process, compute, literal, floor, floor2, scan, cutoff, cutoffLiteral}) {
                 printMicroseconds(r);
             }
             printRatio(literal, process);
             printRatio(process, floor);
             printRatio(process, floor2);
             printRatio(cutoffLiteral, cutoff);
-            if (process == nullptr) {
+            if (process == nullptr || compute == nullptr) {
                 std::printf(" %7s\n", "-");
             } else {
-                std::printf(" %7.2f\n", process->allocationsPerCall);
+                std::printf(" %7.2f\n",
+                            std::max(process->allocationsPerCall, compute->allocationsPerCall));
             }
         }
     }

@@ -29,8 +29,14 @@
  * model 0, merge-bit mode 0, delta 0, diagnostic code 0, derived values 0,
  * completion flag false and all tables empty.
  *
- * The library is NOT thread-safe.  Nothing is locked: call it from one thread
- * at a time (typically the host's UI thread).
+ * The fifteen functions are NOT thread-safe.  Nothing is locked: call them
+ * from one thread at a time (typically the host's UI thread).
+ *
+ * Beside them, the thread-safe interface at the end of this header
+ * (gclkgamma_compute() and its two companions) computes the same tables
+ * from settings passed in, on the caller's storage: it keeps no state,
+ * prints nothing and writes no file, so any number of threads may call it
+ * at once, also while another thread uses the fifteen functions.
  *
  * ---------------------------------------------------------------------------
  * Call order
@@ -61,7 +67,8 @@
  * Only get_ErrorInfo() reports anything; no other function reports errors.
  * Its codes are stable:
  *     GCLKGAMMA_OK                   0  parameters usable
- *     GCLKGAMMA_ERR_GAMMA            1  gamma exponent not strictly in (1, 5)
+ *     GCLKGAMMA_ERR_GAMMA            1  gamma exponent not strictly in (1, 5),
+ *                                       or not a number
  *     GCLKGAMMA_ERR_GRAY_LEVEL       2  real gray level not in 10..65536
  *     GCLKGAMMA_ERR_GRAY_LEVEL_BIT   3  bit depth not in 11..16 (not returned
  *                                       in practice, except when the library
@@ -140,6 +147,10 @@ extern "C" {
 #define GCLKGAMMA_ERR_GRAY_LEVEL 2
 #define GCLKGAMMA_ERR_GRAY_LEVEL_BIT 3
 
+/* Codes only gclkgamma_compute() returns. */
+#define GCLKGAMMA_ERR_NULL (-1)
+#define GCLKGAMMA_ERR_NO_MEMORY (-2)
+
 /* Number of values getCorrectedDataSet() copies after a normal process(). */
 #define GCLKGAMMA_TABLE_SIZE 256
 
@@ -210,8 +221,10 @@ GCLKGAMMA_API void reserve(int code);
  *    least the real gray level (11 below 2048, 16 above 32768).
  *  Both are stored whatever the result.  The checks run in this order and
  *  the first failing one decides:
- *  @return GCLKGAMMA_ERR_GAMMA (1) if gamma >= 5.0 or gamma <= 1.0 (a NaN
- *          passes this check), GCLKGAMMA_ERR_GRAY_LEVEL (2) if the real gray
+ *  @return GCLKGAMMA_ERR_GAMMA (1) if gamma >= 5.0 or gamma <= 1.0 or gamma
+ *          is a NaN (quiet or signalling, either sign; process() run anyway
+ *          gives a standard curve of -2147483648 for it),
+ *          GCLKGAMMA_ERR_GRAY_LEVEL (2) if the real gray
  *          level is above 65536 or below 10, GCLKGAMMA_ERR_GRAY_LEVEL_BIT (3)
  *          if the bit depth is outside 11..16, else GCLKGAMMA_OK (0). */
 GCLKGAMMA_API int get_ErrorInfo(void);
@@ -247,6 +260,78 @@ GCLKGAMMA_API bool isGammaCorrectionOverFlag(void);
  *  changed, so it can be fetched again.  A null `buffer` copies nothing and
  *  still clears the flag. */
 GCLKGAMMA_API void getCorrectedDataSet(int *buffer);
+
+/* =========================================================================
+ * Thread-safe interface
+ *
+ * The same computation as the fifteen functions, as one call from settings
+ * to tables.  Nothing here touches the process-wide parameters, the
+ * completion flag or the diagnostic code; nothing is printed or written to
+ * a file.  Any number of threads may call these functions at once, each
+ * with its own structures.
+ *
+ *     gclkgamma_settings s;
+ *     gclkgamma_tables t;
+ *     gclkgamma_settings_init(&s);       // the library's defaults
+ *     s.gclk = 130;
+ *     s.frame_fre = 60;
+ *     s.refresh_fre = 960;
+ *     s.gamma = 2.2f;
+ *     int code = gclkgamma_compute(&s, &t);
+ *     if (code != GCLKGAMMA_OK)
+ *         fprintf(stderr, "rejected: %s\n", gclkgamma_error_text(code));
+ *     else
+ *         load_into_driver(t.result, GCLKGAMMA_TABLE_SIZE);
+ * ========================================================================= */
+
+/* The six settings the setters of the fifteen functions store. */
+typedef struct gclkgamma_settings {
+    int   gclk;         /* grayscale-clock cycles per refresh period */
+    int   frame_fre;    /* frame frequency */
+    int   refresh_fre;  /* refresh frequency */
+    float gamma;        /* gamma exponent */
+    int   merge_bit;    /* merge-bit mode */
+    int   delta;        /* delta added to codes 1..254 of the optimized curve */
+} gclkgamma_settings;
+
+/* The derived values and the four tables of one computation. */
+typedef struct gclkgamma_tables {
+    int real_gray_level;
+    int gray_level_bit;
+    int standard[256];
+    int optimized[256];   /* with the delta added, as the trace and the dump show it */
+    int cutoff[256];
+    int result[256];      /* what getCorrectedDataSet() hands over */
+} gclkgamma_tables;
+
+/*! gclkgamma_settings_init() : sets `*settings` to the library's defaults:
+ *  GCLK, frame and refresh 0, gamma 3.0, merge-bit 0, delta 0.  A null
+ *  pointer is ignored. */
+GCLKGAMMA_API void gclkgamma_settings_init(gclkgamma_settings *settings);
+
+/*! gclkgamma_compute() : validates and computes.  It behaves like a process
+ *  that has just loaded the library and calls the six setters with
+ *  `*settings`, then get_ErrorInfo() and, only when that returned 0,
+ *  process() and getCorrectedDataSet(): no earlier call of any function
+ *  influences it.  A frame frequency of 0 therefore gives a real gray level
+ *  of 0 and code 2.  doubleFre() has no counterpart: put its GCLK count
+ *  (1 -> 1024, 2 -> 512, 4 -> 256, 8 -> 128) into `gclk`.
+ *  @return the code get_ErrorInfo() would return for these settings (0..3).
+ *          On 0 every field of `*tables` is filled; on 1..3 only
+ *          real_gray_level and gray_level_bit are, and the four tables are
+ *          set to zeros.  GCLKGAMMA_ERR_NULL (-1) if a pointer is null
+ *          (`*tables` is then untouched), GCLKGAMMA_ERR_NO_MEMORY (-2) if the
+ *          few kilobytes of working memory could not be had (`*tables` is
+ *          then all zeros).
+ *  Prints nothing, writes no file, touches no global state: any number of
+ *  threads may call it at once. */
+GCLKGAMMA_API int gclkgamma_compute(const gclkgamma_settings *settings, gclkgamma_tables *tables);
+
+/*! gclkgamma_error_text() : @return a short English sentence for a code of
+ *  gclkgamma_compute() or get_ErrorInfo(), such as "The gamma exponent must
+ *  lie strictly between 1 and 5."; never NULL, also for unknown codes.  The
+ *  text is static: do not free it. */
+GCLKGAMMA_API const char *gclkgamma_error_text(int code);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: the Linux build first, then the same
-# suite under AddressSanitizer and UBSan, the host scenarios under valgrind,
+# suite under AddressSanitizer and UBSan and under ThreadSanitizer, the host scenarios under valgrind,
 # the fuzzer for a minute (GCLKGAMMA_FUZZ_SECONDS), and the 32-bit Windows
 # DLL under Wine.  valgrind, clang 14 and the cross tools are optional on a
 # developer's machine, and what is skipped is said plainly; with
@@ -30,6 +30,10 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 
 cmake --workflow --preset sanitize
+
+# The suite under ThreadSanitizer: the thread-safe interface from eight
+# threads at once must show no race.
+cmake --workflow --preset tsan
 
 if command -v valgrind >/dev/null; then
   scripts/memcheck.sh build/default

@@ -1,24 +1,27 @@
 // The exported C functions as a host calls them, through the shared library.
 // The library keeps one context per process, so every test here runs in a
 // process of its own and starts from the defaults.  Results are checked
-// against a local GammaCorrection given the same calls.
+// against a local GammaCorrection given the same calls, or against the pure
+// computation.
 #include <gtest/gtest.h>
 
 #include <array>
-#include <ctime>
 #include <random>
-#include <sstream>
 
+#include "capture_stdout.h"
 #include "context/gamma_correction.h"
 #include "diagnostics/diagnostic_dump.h"
 #include "gclkgamma.h"
-#include "pipeline/driver.h"
+#include "pipeline/compute.h"
 #include "test_support.h"
 
 namespace {
 
 using gclkgamma::GammaCorrection;
+using gclkgamma::Settings;
 using gclkgamma::Table;
+using gclkgamma::testing::processCapturingStdout;
+using gclkgamma::testing::setLibraryParameters;
 using gclkgamma::testing::readBytes;
 using gclkgamma::testing::TempDir;
 
@@ -38,19 +41,7 @@ struct Fetched {
     }
 };
 
-std::string processCapturingStdout() {
-    ::testing::internal::CaptureStdout();
-    process();
-    return ::testing::internal::GetCapturedStdout();
-}
-
 void processQuietly() { (void)processCapturingStdout(); }
-
-// Runs the same pipeline on a local context, with no dump.
-void processLocally(GammaCorrection &g) {
-    std::ostringstream discard;
-    g.process(discard, gclkgamma::noLocalTime, "unused");
-}
 
 TEST(Abi, GettersCalledFirstReturnDefaults) {
     EXPECT_EQ(getRealGrayLevel(), 0);
@@ -115,36 +106,24 @@ TEST(Abi, DerivedValuesChangeOnlyInValidation) {
 }
 
 TEST(Abi, TypicalSessionGivesTheTableTraceAndFlag) {
-    setGCLK(130);
-    setFrameFre(60);
-    setRefreshFre(960);
-    setGammaValue(2.2f);
-    set_MergeBit(2);
-    setGammaDelta(4);
+    const Settings settings{130, 60, 960, 2.2f, 2, 4};
+    setLibraryParameters(settings);
     set_GammaModel(9);
     ASSERT_EQ(get_ErrorInfo(), GCLKGAMMA_OK);
-
-    GammaCorrection local;
-    local.m_GCLK = 130;
-    local.m_FrameFre = 60;
-    local.m_RefreshFre = 960;
-    local.m_GammaValue = 2.2f;
-    local.m_MergeBit = 2;
-    local.m_GammaDelta = 4;
-    local.get_ErrorInfo();
-    processLocally(local);
+    gclkgamma::Tables expected;
+    ASSERT_EQ(gclkgamma::computeTables(settings, expected), GCLKGAMMA_OK);
 
     EXPECT_FALSE(isGammaCorrectionOverFlag());
     const std::string trace = processCapturingStdout();
     std::string expectedTrace;
-    gclkgamma::appendTrace(local.m_gamma_Optimize, expectedTrace);
+    gclkgamma::appendTrace(expected.optimized, expectedTrace);
     EXPECT_EQ(trace, expectedTrace);
     EXPECT_TRUE(isGammaCorrectionOverFlag());
 
     Fetched first;
     getCorrectedDataSet(first.values.data());
     EXPECT_FALSE(isGammaCorrectionOverFlag());
-    EXPECT_EQ(first.first256(), local.m_gamma_Result);
+    EXPECT_EQ(first.first256(), expected.result);
     EXPECT_TRUE(first.canariesIntact());
 
     Fetched second;
@@ -192,7 +171,8 @@ TEST(Abi, RandomSessionsMatchTheCore) {
         ASSERT_EQ(getRealGrayLevel(), local.m_RealGrayLevel);
         ASSERT_EQ(getGrayLevelBit(), local.m_GrayLevelBit);
         processQuietly();
-        processLocally(local);
+        gclkgamma::testing::DiscardStream discard;
+        local.process(discard, gclkgamma::noLocalTime, "unused");
 
         Fetched fetched;
         getCorrectedDataSet(fetched.values.data());
@@ -205,55 +185,52 @@ TEST(Abi, RandomSessionsMatchTheCore) {
     }
 }
 
-// The code the library compares m_Reserve with, for the local time now.
-int currentDiagnosticCode(std::tm *when) {
-    const std::time_t now = std::time(nullptr);
-    *when = *std::localtime(&now);
-    return gclkgamma::diagnosticCode({when->tm_mday, when->tm_hour, when->tm_min});
-}
-
 TEST(Abi, MatchingDiagnosticCodeWritesTheDumpIntoTheWorkingDirectory) {
     TempDir dir;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
 
-    setGCLK(130);
-    setFrameFre(60);
-    setRefreshFre(960);
-    setGammaValue(2.2f);
-    setGammaDelta(-3);
+    const Settings settings{130, 60, 960, 2.2f, 0, -3};
+    setLibraryParameters(settings);
     ASSERT_EQ(get_ErrorInfo(), GCLKGAMMA_OK);
 
     processQuietly();  // default code 0: never matches
     EXPECT_FALSE(std::filesystem::exists(gclkgamma::kDiagnosticDumpFileName));
 
-    // The code changes every minute; try again if it changed around the call.
-    bool written = false;
-    for (int attempt = 0; attempt < 3 && !written; ++attempt) {
-        std::tm before{};
-        std::tm after{};
-        reserve(currentDiagnosticCode(&before));
+    ASSERT_TRUE(gclkgamma::testing::withinOneMinute([](const gclkgamma::LocalTime &now) {
+        reserve(gclkgamma::diagnosticCode(now));
         processQuietly();
-        currentDiagnosticCode(&after);
-        written = std::filesystem::exists(gclkgamma::kDiagnosticDumpFileName);
-        if (!written && before.tm_min == after.tm_min) {
-            break;
-        }
-    }
-    ASSERT_TRUE(written);
+    }));
+    ASSERT_TRUE(std::filesystem::exists(gclkgamma::kDiagnosticDumpFileName));
 
-    GammaCorrection local;
-    local.m_GCLK = 130;
-    local.m_FrameFre = 60;
-    local.m_RefreshFre = 960;
-    local.m_GammaValue = 2.2f;
-    local.m_GammaDelta = -3;
-    local.get_ErrorInfo();
-    processLocally(local);
+    gclkgamma::Tables t;
+    gclkgamma::computeTables(settings, t);
+    const gclkgamma::DumpFields fields{t.grayLevelBit, t.realGrayLevel, 130, 60, 960, 2.2f, 1,
+                                       0,              -3};
     const std::string bytes = readBytes(gclkgamma::kDiagnosticDumpFileName);
-    EXPECT_EQ(bytes, gclkgamma::formatDiagnosticDump(local));
+    EXPECT_EQ(bytes, gclkgamma::formatDiagnosticDump(
+                         fields, {t.standard, t.optimized, t.cutoff, t.result}));
     EXPECT_NE(bytes.find("  \"m_GammaDelta\": -3,\r\n"), std::string::npos);
     std::filesystem::current_path(previous);
+}
+
+// The first calls of a process, through the library, give what the
+// thread-safe interface gives for the same settings.
+TEST(Abi, FirstSessionOfAProcessMatchesTheThreadSafeInterface) {
+    const Settings settings{1000, 50, 3000, 2.4f, 3, 7};
+    setLibraryParameters(settings);
+    ASSERT_EQ(get_ErrorInfo(), GCLKGAMMA_OK);
+    processQuietly();
+    Fetched fetched;
+    getCorrectedDataSet(fetched.values.data());
+
+    const gclkgamma_settings c{settings.gclk,  settings.frameFre, settings.refreshFre,
+                               settings.gamma, settings.mergeBit, settings.delta};
+    gclkgamma_tables t;
+    ASSERT_EQ(gclkgamma_compute(&c, &t), GCLKGAMMA_OK);
+    EXPECT_EQ(getRealGrayLevel(), t.real_gray_level);
+    EXPECT_EQ(getGrayLevelBit(), t.gray_level_bit);
+    EXPECT_EQ(fetched.first256(), Table(std::begin(t.result), std::end(t.result)));
 }
 
 }  // namespace

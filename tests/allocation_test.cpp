@@ -1,4 +1,5 @@
-// Once its tables have grown, process() allocates nothing: every table and
+// Once its tables have grown, neither process() nor the pure computation
+// allocates anything: every table and
 // every piece of working storage keeps its capacity from call to call.  The
 // program counts every allocation through a replaced operator new
 // (allocation_count.h), so this test lives in an executable of its own.
@@ -10,11 +11,13 @@
 
 #include "allocation_count.h"
 #include "context/gamma_correction.h"
+#include "pipeline/compute.h"
+#include "test_support.h"
 
 namespace gclkgamma {
 namespace {
 
-using testing::DiscardBuffer;
+using testing::DiscardStream;
 using testing::g_allocations;
 
 struct Parameters {
@@ -38,8 +41,7 @@ TEST(Allocations, RepeatedProcessCallsAllocateNothing) {
     g.m_RefreshFre = 60;
     g.m_FrameFre = 60;
     g.m_GammaValue = 2.2f;
-    DiscardBuffer discard;
-    std::ostream console(&discard);
+    DiscardStream console;
     const LocalTimeSource clock = noLocalTime;
     const std::filesystem::path dumpFile = "unused";
     const auto runAll = [&] {
@@ -57,6 +59,22 @@ TEST(Allocations, RepeatedProcessCallsAllocateNothing) {
     runAll();
     EXPECT_EQ(g_allocations - before, 0u);
     EXPECT_TRUE(g.m_OverFlag);
+}
+
+TEST(Allocations, RepeatedComputationsAllocateNothing) {
+    Tables tables;
+    Workspace workspace;
+    const auto runAll = [&] {
+        for (const Parameters &p : kSets) {
+            computeTables(Settings{p.gclk, 60, 60, 2.2f, p.mergeBit, p.delta}, tables, workspace);
+        }
+    };
+    runAll();
+    const std::uint64_t before = g_allocations;
+    runAll();
+    runAll();
+    EXPECT_EQ(g_allocations - before, 0u);
+    EXPECT_EQ(tables.result.size(), 256u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-# Fails unless the DLL's export table holds exactly the fifteen functions,
+# Fails unless the DLL's export table holds exactly the fifteen functions and
+# the three thread-safe gclkgamma_ functions,
 # under their plain names, with the DLL named gclkgamma.dll; unless it
 # imports from Windows system DLLs only (no runtime DLL of the toolchain);
 # and unless each exported function realigns the stack on entry.
@@ -8,7 +9,8 @@ cmake_minimum_required(VERSION 3.25)
 set(expected
   doubleFre getCorrectedDataSet getGrayLevelBit getRealGrayLevel get_ErrorInfo
   isGammaCorrectionOverFlag process reserve setFrameFre setGCLK setGammaDelta
-  setGammaValue setRefreshFre set_GammaModel set_MergeBit)
+  setGammaValue setRefreshFre set_GammaModel set_MergeBit
+  gclkgamma_compute gclkgamma_error_text gclkgamma_settings_init)
 # KERNEL32 and the C runtime, as every MinGW-w64 program uses them.
 set(allowed_imports kernel32.dll msvcrt.dll)
 
@@ -80,5 +82,5 @@ if(problems)
   message(FATAL_ERROR "${DLL}:\n${problems}")
 endif()
 list(JOIN imports ", " import_list)
-message(STATUS "exactly the fifteen functions are exported, each realigning the stack; "
+message(STATUS "exactly the fifteen functions and the three gclkgamma_ functions are exported, each realigning the stack; "
                "imports only from ${import_list}")

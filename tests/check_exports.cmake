@@ -1,9 +1,10 @@
 # Fails unless LIBRARY's dynamic symbol table defines exactly the fifteen
-# exported functions.
+# functions and the three thread-safe gclkgamma_ functions.
 set(expected
   doubleFre getCorrectedDataSet getGrayLevelBit getRealGrayLevel get_ErrorInfo
   isGammaCorrectionOverFlag process reserve setFrameFre setGCLK setGammaDelta
-  setGammaValue setRefreshFre set_GammaModel set_MergeBit)
+  setGammaValue setRefreshFre set_GammaModel set_MergeBit
+  gclkgamma_compute gclkgamma_error_text gclkgamma_settings_init)
 
 execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
   OUTPUT_VARIABLE listing RESULT_VARIABLE status)
@@ -27,4 +28,4 @@ list(SORT expected)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "exported symbols differ\n expected: ${expected}\n found:    ${found}")
 endif()
-message(STATUS "exactly the fifteen functions are exported")
+message(STATUS "exactly the fifteen functions and the three gclkgamma_ functions are exported")

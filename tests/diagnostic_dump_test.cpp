@@ -4,8 +4,8 @@
 #include <limits>
 #include <sstream>
 
-#include "context/gamma_correction.h"
 #include "diagnostics/diagnostic_dump.h"
+#include "pipeline/compute.h"
 #include "test_support.h"
 
 namespace gclkgamma {
@@ -15,20 +15,26 @@ using gclkgamma::testing::readBytes;
 using gclkgamma::testing::TempDir;
 using gclkgamma::testing::writeBytes;
 
-GammaCorrection processedExample() {
-    GammaCorrection g;
-    g.m_GCLK = 130;
-    g.m_FrameFre = 60;
-    g.m_RefreshFre = 960;
-    g.m_GammaValue = 2.2f;
-    EXPECT_EQ(g.get_ErrorInfo(), kOk);
-    std::ostringstream console;
-    g.process(console, noLocalTime, "unused");
-    return g;
+// What process() dumps for GCLK 130, frame 60, refresh 960, gamma 2.2.
+struct Snapshot {
+    DumpFields fields;
+    Tables tables;
+    DumpTables view() const {
+        return {tables.standard, tables.optimized, tables.cutoff, tables.result};
+    }
+    std::string text() const { return formatDiagnosticDump(fields, view()); }
+};
+
+Snapshot processedExample() {
+    const Settings settings{130, 60, 960, 2.2f, 0, 0};
+    Snapshot e;
+    EXPECT_EQ(computeTables(settings, e.tables), kOk);
+    e.fields = {e.tables.grayLevelBit, e.tables.realGrayLevel, 130, 60, 960, 2.2f, 1, 0, 0};
+    return e;
 }
 
 TEST(DiagnosticDump, ExampleFileStartsWithFieldsAndStandardHeader) {
-    const std::string text = formatDiagnosticDump(processedExample());
+    const std::string text = processedExample().text();
     const std::string head =
         "  \"m_GrayLevelBit\": 12,\r\n"
         "  \"m_RealGrayLevel\": 2079,\r\n"
@@ -45,8 +51,8 @@ TEST(DiagnosticDump, ExampleFileStartsWithFieldsAndStandardHeader) {
 }
 
 TEST(DiagnosticDump, EachSectionListsAllButTheLastEntry) {
-    const GammaCorrection g = processedExample();
-    const std::string text = formatDiagnosticDump(g);
+    const Snapshot e = processedExample();
+    const std::string text = e.text();
 
     std::string expected;
     const auto section = [&](const char *name, const Table &t) {
@@ -56,10 +62,10 @@ TEST(DiagnosticDump, EachSectionListsAllButTheLastEntry) {
             expected += "    " + std::to_string(t[i]) + ",\r\n";
         }
     };
-    section("m_gamma_Standard", g.m_gamma_Standard);
-    section("m_gamma_Optimize", g.m_gamma_Optimize);
-    section("m_gamma_Cutoff", g.m_gamma_Cutoff);
-    section("m_gamma_Result", g.m_gamma_Result);
+    section("m_gamma_Standard", e.tables.standard);
+    section("m_gamma_Optimize", e.tables.optimized);
+    section("m_gamma_Cutoff", e.tables.cutoff);
+    section("m_gamma_Result", e.tables.result);
     ASSERT_GE(text.size(), expected.size());
     EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
 
@@ -77,13 +83,14 @@ TEST(DiagnosticDump, EachSectionListsAllButTheLastEntry) {
 }
 
 TEST(DiagnosticDump, SignedValuesAndEmptyTables) {
-    GammaCorrection g;
-    g.m_GammaDelta = -3;
-    g.m_MergeBit = -1;
-    g.m_RealGrayLevel = INT32_MIN;
-    g.m_gamma_Standard = {-7, 5};
-    g.m_gamma_Optimize = {1};
-    const std::string text = formatDiagnosticDump(g);
+    DumpFields fields;
+    fields.gammaValue = 3.0f;
+    fields.gammaDelta = -3;
+    fields.mergeBit = -1;
+    fields.realGrayLevel = INT32_MIN;
+    const Table standard{-7, 5};
+    const Table optimize{1};
+    const std::string text = formatDiagnosticDump(fields, {standard, optimize, {}, {}});
     EXPECT_NE(text.find("  \"m_RealGrayLevel\": -2147483648,\r\n"), std::string::npos);
     EXPECT_NE(text.find("  \"m_MergeBit\": -1,\r\n"), std::string::npos);
     EXPECT_NE(text.find("  \"m_GammaDelta\": -3,\r\n"), std::string::npos);
@@ -113,10 +120,10 @@ TEST(DiagnosticDump, GammaIsWrittenAsCGeneralFormat) {
         {-inf, "-inf"},
     };
     for (const auto &c : cases) {
-        GammaCorrection g;
-        g.m_GammaValue = c.value;
+        DumpFields fields;
+        fields.gammaValue = c.value;
         const std::string line = std::string("  \"m_GammaValue\": ") + c.text + ",\r\n";
-        EXPECT_NE(formatDiagnosticDump(g).find(line), std::string::npos) << c.text;
+        EXPECT_NE(formatDiagnosticDump(fields, {}).find(line), std::string::npos) << c.text;
     }
 }
 
@@ -124,15 +131,14 @@ TEST(DiagnosticDump, WritesTheBytesAndReplacesAnOldFile) {
     TempDir dir;
     const auto file = dir / kDiagnosticDumpFileName;
     writeBytes(file, std::string(100000, 'x'));
-    const GammaCorrection g = processedExample();
+    const Snapshot e = processedExample();
     std::ostringstream console;
-    EXPECT_TRUE(writeDiagnosticDump(g, file, console));
-    EXPECT_EQ(readBytes(file), formatDiagnosticDump(g));
+    EXPECT_TRUE(writeDiagnosticDump(e.fields, e.view(), file, console));
+    EXPECT_EQ(readBytes(file), e.text());
     EXPECT_EQ(console.str(), "");
 
-    GammaCorrection empty;
-    EXPECT_TRUE(writeDiagnosticDump(empty, file, console));
-    EXPECT_EQ(readBytes(file), formatDiagnosticDump(empty));
+    EXPECT_TRUE(writeDiagnosticDump(DumpFields{}, DumpTables{}, file, console));
+    EXPECT_EQ(readBytes(file), formatDiagnosticDump(DumpFields{}, DumpTables{}));
 }
 
 TEST(DiagnosticDump, UnopenableFilePrintsTheFailureLineAndChangesNothing) {
@@ -142,7 +148,7 @@ TEST(DiagnosticDump, UnopenableFilePrintsTheFailureLineAndChangesNothing) {
     const auto missingParent = dir.path() / "missing" / kDiagnosticDumpFileName;
     for (const auto &target : {asDirectory, missingParent}) {
         std::ostringstream console;
-        EXPECT_FALSE(writeDiagnosticDump(GammaCorrection{}, target, console));
+        EXPECT_FALSE(writeDiagnosticDump(DumpFields{}, DumpTables{}, target, console));
         EXPECT_EQ(console.str(), "it failed to open file\r\n");
     }
     EXPECT_TRUE(std::filesystem::is_directory(asDirectory));

@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -29,30 +28,24 @@
 #include <sys/mount.h>
 #endif
 
+#include "capture_stdout.h"
 #include "context/gamma_correction.h"
 #include "diagnostics/diagnostic_dump.h"
 #include "gclkgamma.h"
-#include "pipeline/driver.h"
-#include "pipeline/local_time.h"
+#include "pipeline/compute.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using gclkgamma::GammaCorrection;
 using gclkgamma::kDiagnosticDumpFileName;
 using gclkgamma::kDumpOpenFailedLine;
+using gclkgamma::testing::processCapturingStdout;
 using gclkgamma::testing::readBytes;
 using gclkgamma::testing::TempDir;
 using gclkgamma::testing::writeBytes;
 
 using Table256 = std::array<int, GCLKGAMMA_TABLE_SIZE>;
-
-std::string processCapturingStdout() {
-    ::testing::internal::CaptureStdout();
-    process();
-    return ::testing::internal::GetCapturedStdout();
-}
 
 Table256 fetch() {
     Table256 table{};
@@ -60,26 +53,20 @@ Table256 fetch() {
     return table;
 }
 
-bool sameMinute(const gclkgamma::LocalTime &a, const gclkgamma::LocalTime &b) {
-    return a.dayOfMonth == b.dayOfMonth && a.hour == b.hour && a.minute == b.minute;
-}
-
 // process() with the diagnostic code of the current minute; the call is
 // repeated when the minute changed around it, so that the code surely
 // matched.  Returns what it printed.
 std::optional<std::string> processWithMatchingCode() {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto before = gclkgamma::systemLocalTime();
-        if (!before) return std::nullopt;
-        reserve(gclkgamma::diagnosticCode(*before));
-        std::string out = processCapturingStdout();
-        const auto after = gclkgamma::systemLocalTime();
-        if (after && sameMinute(*before, *after)) {
-            reserve(0);
-            return out;
-        }
+    std::string out;
+    const bool matched = gclkgamma::testing::withinOneMinute([&](const gclkgamma::LocalTime &now) {
+        reserve(gclkgamma::diagnosticCode(now));
+        out = processCapturingStdout();
+    });
+    reserve(0);
+    if (!matched) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return out;
 }
 
 struct Panel {
@@ -90,28 +77,21 @@ constexpr Panel kPanel{130, 60, 960, -3};
 // A panel of 10-bit values, whose snapshot is shorter.
 constexpr Panel kSmallPanel{12, 1, 1, 0};
 
-void setParameters(const Panel &p) {
-    setGCLK(p.gclk);
-    setFrameFre(p.frame);
-    setRefreshFre(p.refresh);
-    setGammaValue(2.2f);
-    set_MergeBit(1);
-    setGammaDelta(p.delta);
+gclkgamma::Settings settingsOf(const Panel &p) {
+    return {p.gclk, p.frame, p.refresh, 2.2f, 1, p.delta};
 }
 
-// The snapshot a dump of these parameters holds, from a local context.
+void setParameters(const Panel &p) { gclkgamma::testing::setLibraryParameters(settingsOf(p)); }
+
+// The snapshot a dump of these parameters holds, from the pure computation.
 std::string expectedSnapshot(const Panel &p) {
-    GammaCorrection local;
-    local.m_GCLK = p.gclk;
-    local.m_FrameFre = p.frame;
-    local.m_RefreshFre = p.refresh;
-    local.m_GammaValue = 2.2f;
-    local.m_MergeBit = 1;
-    local.m_GammaDelta = p.delta;
-    local.get_ErrorInfo();
-    std::ostringstream discard;
-    local.process(discard, gclkgamma::noLocalTime, "unused");
-    return gclkgamma::formatDiagnosticDump(local);
+    gclkgamma::Tables t;
+    gclkgamma::computeTables(settingsOf(p), t);
+    const gclkgamma::DumpFields fields{t.grayLevelBit, t.realGrayLevel, p.gclk, p.frame,
+                                       p.refresh,      2.2f,            1,      1,
+                                       p.delta};
+    return gclkgamma::formatDiagnosticDump(fields,
+                                           {t.standard, t.optimized, t.cutoff, t.result});
 }
 
 class DumpAtProcess : public ::testing::Test {

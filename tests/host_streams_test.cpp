@@ -13,7 +13,7 @@
 #include "context/gamma_correction.h"
 #include "gclkgamma.h"
 #include "pipeline/driver.h"
-#include "pipeline/local_time.h"
+#include "context/local_time.h"
 
 #if !defined(_WIN32)
 #include <csignal>

@@ -244,7 +244,7 @@ TEST(Process, DumpIsWrittenOnlyWhenTheCodeMatches) {
         const std::string console = run(g, clock, file);
         EXPECT_EQ(std::filesystem::exists(file), c.written) << "reserve " << c.reserve;
         if (c.written) {
-            EXPECT_EQ(readBytes(file), formatDiagnosticDump(g));
+            EXPECT_EQ(readBytes(file), formatDiagnosticDump(g.dumpFields(), g.dumpTables()));
         }
         EXPECT_EQ(console.find("it failed"), std::string::npos);
         EXPECT_TRUE(g.m_OverFlag);

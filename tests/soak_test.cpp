@@ -16,12 +16,12 @@
 #include <limits>
 #include <ostream>
 #include <random>
-#include <streambuf>
 #include <string>
 
 #include <unistd.h>
 
 #include "context/gamma_correction.h"
+#include "test_support.h"
 
 namespace {
 
@@ -33,12 +33,6 @@ constexpr long kWarmUpCalls = 1000;
 // Growth of resident memory from the warm-up on that still counts as flat:
 // a few pages of allocator bookkeeping.
 constexpr long kAllowedGrowthBytes = 256 * 1024;
-
-class DiscardBuffer final : public std::streambuf {
-protected:
-    std::streamsize xsputn(const char *, std::streamsize count) override { return count; }
-    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
-};
 
 long residentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -155,8 +149,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     GammaCorrection &context = gclkgamma::getContext();
-    DiscardBuffer discardBuffer;
-    std::ostream discard(&discardBuffer);
+    gclkgamma::testing::DiscardStream discard;
     ParameterSource parameters(20240611u);
     std::array<int32_t, kTableSize> fetched{};
 

@@ -35,6 +35,7 @@ TEST_P(Derivation, StoresDerivedValuesAndReturnsCode) {
 }
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kSignallingNaN = std::numeric_limits<float>::signaling_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,14 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
         DerivationCase{10, 1, 1, 3.0f, 9, 11, 2},
         DerivationCase{65537, 1, 1, 3.0f, 65536, 16, 0},
         DerivationCase{65538, 1, 1, 3.0f, 65537, 16, 2},
-        // Gamma strictly between 1 and 5; NaN passes the check.
+        // Gamma strictly between 1 and 5; a NaN of either kind and sign is
+        // refused, with the derived values stored all the same.
         DerivationCase{130, 960, 60, 1.0f, 2079, 12, 1},
         DerivationCase{130, 960, 60, 5.0f, 2079, 12, 1},
         DerivationCase{130, 960, 60, 4.999f, 2079, 12, 0},
         DerivationCase{130, 960, 60, 1.0001f, 2079, 12, 0},
         DerivationCase{130, 960, 60, -3.0f, 2079, 12, 1},
         DerivationCase{130, 960, 60, kInf, 2079, 12, 1},
-        DerivationCase{130, 960, 60, kNaN, 2079, 12, 0},
+        DerivationCase{130, 960, 60, kNaN, 2079, 12, 1},
+        DerivationCase{130, 960, 60, -kNaN, 2079, 12, 1},
+        DerivationCase{130, 960, 60, kSignallingNaN, 2079, 12, 1},
+        DerivationCase{130, 960, 60, -kSignallingNaN, 2079, 12, 1},
+        DerivationCase{6, 1, 1, kNaN, 5, 11, 1},
         // The gamma check comes first.
         DerivationCase{6, 1, 1, 6.0f, 5, 11, 1},
         // A frame frequency that does not divide the product truncates.
@@ -107,10 +113,7 @@ TEST(Validation, BitDepthFollowsSignedGrayLevel) {
     } const cases[] = {{INT32_MIN, 11}, {-1, 11}, {0, 11}, {2048, 11}, {2049, 12},
                        {4096, 12},      {4097, 13}, {32768, 15}, {32769, 16}, {INT32_MAX, 16}};
     for (const auto &c : cases) {
-        GammaCorrection g;
-        g.m_RealGrayLevel = c.level;
-        g.deriveGrayLevelBit();
-        EXPECT_EQ(g.m_GrayLevelBit, c.bits) << "real gray level " << c.level;
+        EXPECT_EQ(gclkgamma::grayLevelBitFor(c.level), c.bits) << "real gray level " << c.level;
     }
 }
 

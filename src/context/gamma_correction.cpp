@@ -1,38 +1,72 @@
+// The context's own steps around the computation: validation into its
+// members, process() with the trace and the diagnostic dump, and the fetch.
 #include "context/gamma_correction.h"
 
 #include <algorithm>
+#include <charconv>
+#include <ostream>
 
-#include "diagnostics/diagnostic_dump.h"
-#include "pipeline/optimized_curve.h"
-#include "pipeline/standard_curve.h"
+#include "common/int32_arith.h"
+#include "pipeline/validation.h"
 
 namespace gclkgamma {
 
 void GammaCorrection::doubleFre(int32_t multiple) noexcept {
-    switch (multiple) {
-    case 1: m_GCLK = 1024; break;
-    case 2: m_GCLK = 512; break;
-    case 4: m_GCLK = 256; break;
-    case 8: m_GCLK = 128; break;
-    default: break;
+    m_GCLK = gclkFromDoubleFre(multiple, m_GCLK);
+}
+
+int32_t GammaCorrection::get_ErrorInfo() noexcept {
+    m_RealGrayLevel = deriveRealGrayLevel(m_GCLK, m_FrameFre, m_RefreshFre, m_RealGrayLevel);
+    m_GrayLevelBit = grayLevelBitFor(m_RealGrayLevel);
+    return validationCode(m_GammaValue, m_RealGrayLevel, m_GrayLevelBit);
+}
+
+void appendTrace(std::span<const int32_t> curve, std::string &out) {
+    // Longest line: "4294967295 = -2147483648\r\n".
+    constexpr std::size_t kMaxLine = 11 + 3 + 11 + 2;
+    const std::size_t start = out.size();
+    out.resize(start + curve.size() * kMaxLine);
+    char *at = out.data() + start;
+    char *const end = out.data() + out.size();
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        at = std::to_chars(at, end, static_cast<int32_t>(i)).ptr;
+        *at++ = ' ';
+        *at++ = '=';
+        *at++ = ' ';
+        at = std::to_chars(at, end, wrapShl(curve[i], 3)).ptr;
+        *at++ = '\r';
+        *at++ = '\n';
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
-void GammaCorrection::buildStandardCurve() {
-    gclkgamma::buildStandardCurve(m_GammaValue, m_RealGrayLevel, m_gamma_Standard);
+int32_t diagnosticCode(const LocalTime &time, int32_t multiplier) noexcept {
+    const int32_t sum = wrapAdd(wrapAdd(time.dayOfMonth, time.hour), time.minute);
+    return wrapMul(sum, multiplier);
 }
 
-void GammaCorrection::optimizeCurve() {
-    buildOptimizedCurve(m_gamma_Standard, m_gamma_Optimize);
-}
+void GammaCorrection::process(std::ostream &console, const LocalTimeSource &clock,
+                              const std::filesystem::path &dumpFile,
+                              CutoffMethod cutoffMethod) {
+    m_GammaModel = 1;
+    runCurveStages(m_GammaValue, m_RealGrayLevel, m_GammaDelta, m_gamma_Standard,
+                   m_gamma_Optimize);
 
-void GammaCorrection::buildCutoffTable(Table scan) {
-    gclkgamma::buildCutoffTable(scan, m_RealGrayLevel, m_gamma_Optimize, m_gamma_Cutoff,
-                                m_cutoffScratch);
-}
+    // The trace is formatted whole and written at once, before the cutoff
+    // stage runs.
+    m_traceText.clear();
+    appendTrace(m_gamma_Optimize, m_traceText);
+    console.write(m_traceText.data(), static_cast<std::streamsize>(m_traceText.size()));
+    console.flush();
 
-void GammaCorrection::writeDiagnosticDump(std::ostream &console) const {
-    gclkgamma::writeDiagnosticDump(*this, kDiagnosticDumpFileName, console);
+    runCutoffStages(m_MergeBit, m_RealGrayLevel, m_GrayLevelBit, m_gamma_Optimize,
+                    m_gamma_Cutoff, m_gamma_Result, m_workspace, cutoffMethod);
+
+    const std::optional<LocalTime> now = clock ? clock() : std::nullopt;
+    if (now && m_Reserve == diagnosticCode(*now)) {
+        writeDiagnosticDump(dumpFields(), dumpTables(), dumpFile, console);
+    }
+    m_OverFlag = true;
 }
 
 void GammaCorrection::getCorrectedDataSet(int32_t *buffer) noexcept {
@@ -43,6 +77,15 @@ void GammaCorrection::getCorrectedDataSet(int32_t *buffer) noexcept {
         std::copy_n(m_gamma_Result.begin(), count, buffer);
     }
     m_OverFlag = false;
+}
+
+DumpFields GammaCorrection::dumpFields() const noexcept {
+    return DumpFields{m_GrayLevelBit, m_RealGrayLevel, m_GCLK,       m_FrameFre,  m_RefreshFre,
+                      m_GammaValue,   m_GammaModel,    m_MergeBit,   m_GammaDelta};
+}
+
+DumpTables GammaCorrection::dumpTables() const noexcept {
+    return DumpTables{m_gamma_Standard, m_gamma_Optimize, m_gamma_Cutoff, m_gamma_Result};
 }
 
 GammaCorrection &getContext() {

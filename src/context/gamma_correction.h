@@ -3,42 +3,31 @@
 // flag, the diagnostic code and the four tables of the pipeline.
 //
 // The exported C functions work on the single process-wide instance that
-// getContext() returns; everything else (tests, the command-line tool, the
-// benchmarks) may create as many instances as it likes.
+// getContext() returns; tests may create as many instances as they like.
+// What process() adds to the computation is the context's own: the trace on
+// the console, the tables kept from call to call, the diagnostic dump and
+// the completion flag.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
-#include <span>
 #include <string>
 
 #include "common/table.h"
-#include "pipeline/cutoff_table.h"
-#include "pipeline/local_time.h"
+#include "context/local_time.h"
+#include "diagnostics/diagnostic_dump.h"
+#include "pipeline/compute.h"
+#include "pipeline/driver.h"
+#include "pipeline/validation.h"
 
 namespace gclkgamma {
-
-// Codes of get_ErrorInfo().
-enum ErrorCode : int32_t {
-    kOk = 0,
-    kGammaOutOfRange = 1,
-    kRealGrayLevelOutOfRange = 2,
-    kGrayLevelBitOutOfRange = 3,
-};
-
-// How process() computes the cutoff stage.  Both give the same table; the
-// literal walk is the slow reference that tests and benchmarks compare with.
-enum class CutoffMethod {
-    kFast,
-    kLiteralWalk,
-};
 
 class GammaCorrection {
 public:
     // Parameters, derived values and tables, in this order, with these
-    // defaults.  They are public: the C shim, the dump and the tools read and
-    // write them directly, as the host does through the setters.
+    // defaults.  They are public: the C shim writes them directly, as the
+    // host does through the setters.
     int32_t m_GCLK = 0;
     int32_t m_FrameFre = 0;
     int32_t m_RefreshFre = 0;
@@ -61,13 +50,6 @@ public:
     // Derives m_RealGrayLevel (unless m_FrameFre is 0) and m_GrayLevelBit and
     // returns the validation code.
     int32_t get_ErrorInfo() noexcept;
-    void deriveGrayLevelBit() noexcept;
-
-    // Pipeline stages on this context's members.
-    void buildStandardCurve();
-    void optimizeCurve();
-    void buildCutoffTable(Table scan);
-    void writeDiagnosticDump(std::ostream &console) const;
 
     // Runs the whole pipeline.  `console` receives what the exported process()
     // prints to standard output (the trace, and the dump's failure line);
@@ -84,15 +66,35 @@ public:
     // `buffer`, unless it is null, and clears m_OverFlag.
     void getCorrectedDataSet(int32_t *buffer) noexcept;
 
+    // What the diagnostic dump writes of this context.
+    DumpFields dumpFields() const noexcept;
+    DumpTables dumpTables() const noexcept;
+
 private:
     // Working storage of process(), kept so that repeated calls reuse it.
-    Table m_scanOrder;
+    Workspace m_workspace;
     std::string m_traceText;
-    CutoffScratch m_cutoffScratch;
 };
 
 // The process-wide context of the exported functions, created with the
 // defaults on first use and never destroyed.
 GammaCorrection &getContext();
+
+// Appends the trace of `curve` to `out`: "i = entry*8\r\n" per entry, the
+// product wrapping in 32 bits.
+void appendTrace(std::span<const int32_t> curve, std::string &out);
+
+// The multiplier M of the diagnostic code, fixed when the library is built.
+#ifndef GCLKGAMMA_DIAG_MULTIPLIER
+#define GCLKGAMMA_DIAG_MULTIPLIER 1000
+#endif
+inline constexpr int32_t kDiagnosticMultiplier = GCLKGAMMA_DIAG_MULTIPLIER;
+static_assert(kDiagnosticMultiplier > 0, "GCLKGAMMA_DIAG_MULTIPLIER must be positive");
+static_assert(kDiagnosticMultiplier % (int32_t{1} << 26) != 0,
+              "GCLKGAMMA_DIAG_MULTIPLIER must not be a multiple of 2^26: the code could "
+              "wrap to 0 and match the default diagnostic code");
+
+// (day of month + hour + minute) * M, wrapping in 32 bits.
+int32_t diagnosticCode(const LocalTime &time, int32_t multiplier = kDiagnosticMultiplier) noexcept;
 
 }  // namespace gclkgamma

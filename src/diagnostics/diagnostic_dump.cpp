@@ -10,7 +10,6 @@
 #include <ostream>
 #include <span>
 
-#include "context/gamma_correction.h"
 #include "diagnostics/safe_file.h"
 
 namespace gclkgamma {
@@ -66,34 +65,34 @@ void appendSection(std::string &out, const char *name, std::span<const int32_t> 
 
 }  // namespace
 
-std::string formatDiagnosticDump(const GammaCorrection &context) {
+std::string formatDiagnosticDump(const DumpFields &fields, const DumpTables &tables) {
     std::string out;
-    out.reserve(4096 + 12 * (context.m_gamma_Standard.size() + context.m_gamma_Optimize.size() +
-                             context.m_gamma_Cutoff.size() + context.m_gamma_Result.size()));
-    appendIntField(out, "m_GrayLevelBit", context.m_GrayLevelBit);
-    appendIntField(out, "m_RealGrayLevel", context.m_RealGrayLevel);
-    appendIntField(out, "m_GCLK", context.m_GCLK);
-    appendIntField(out, "m_FrameFre", context.m_FrameFre);
-    appendIntField(out, "m_RefreshFre", context.m_RefreshFre);
+    out.reserve(4096 + 12 * (tables.standard.size() + tables.optimize.size() +
+                             tables.cutoff.size() + tables.result.size()));
+    appendIntField(out, "m_GrayLevelBit", fields.grayLevelBit);
+    appendIntField(out, "m_RealGrayLevel", fields.realGrayLevel);
+    appendIntField(out, "m_GCLK", fields.gclk);
+    appendIntField(out, "m_FrameFre", fields.frameFre);
+    appendIntField(out, "m_RefreshFre", fields.refreshFre);
     out += "  \"m_GammaValue\": ";
-    appendGeneral(out, context.m_GammaValue);
+    appendGeneral(out, fields.gammaValue);
     out += ',';
     out += kLineEnd;
-    appendIntField(out, "m_GammaModel", context.m_GammaModel);
-    appendIntField(out, "m_MergeBit", context.m_MergeBit);
-    appendIntField(out, "m_GammaDelta", context.m_GammaDelta);
-    appendSection(out, "m_gamma_Standard", context.m_gamma_Standard);
-    appendSection(out, "m_gamma_Optimize", context.m_gamma_Optimize);
-    appendSection(out, "m_gamma_Cutoff", context.m_gamma_Cutoff);
-    appendSection(out, "m_gamma_Result", context.m_gamma_Result);
+    appendIntField(out, "m_GammaModel", fields.gammaModel);
+    appendIntField(out, "m_MergeBit", fields.mergeBit);
+    appendIntField(out, "m_GammaDelta", fields.gammaDelta);
+    appendSection(out, "m_gamma_Standard", tables.standard);
+    appendSection(out, "m_gamma_Optimize", tables.optimize);
+    appendSection(out, "m_gamma_Cutoff", tables.cutoff);
+    appendSection(out, "m_gamma_Result", tables.result);
     return out;
 }
 
-bool writeDiagnosticDump(const GammaCorrection &context, const std::filesystem::path &file,
-                         std::ostream &console) {
+bool writeDiagnosticDump(const DumpFields &fields, const DumpTables &tables,
+                         const std::filesystem::path &file, std::ostream &console) {
     // Whatever stands at the name is never opened: a link, a FIFO or a full
     // disk gives the failure line and leaves everything as it was.
-    if (!replaceFileCarefully(file, formatDiagnosticDump(context))) {
+    if (!replaceFileCarefully(file, formatDiagnosticDump(fields, tables))) {
         console << kDumpOpenFailedLine;
         console.flush();
         return false;

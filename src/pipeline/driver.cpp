@@ -1,15 +1,13 @@
-// process(): the stages in order, with the delta, the trace, the choice of
-// scan order, the result scaling and the diagnostic trigger between them.
+// The stages in order, with the delta, the choice of scan order and the
+// result scaling between them.
 #include "pipeline/driver.h"
 
-#include <charconv>
-#include <ostream>
-
 #include "common/int32_arith.h"
-#include "context/gamma_correction.h"
-#include "diagnostics/diagnostic_dump.h"
 #include "pipeline/cutoff_table.h"
+#include "pipeline/optimized_curve.h"
 #include "pipeline/scan_order.h"
+#include "pipeline/standard_curve.h"
+#include "pipeline/validation.h"
 
 namespace gclkgamma {
 
@@ -17,25 +15,6 @@ void applyDelta(Table &curve, int32_t delta) noexcept {
     for (std::size_t i = 1; i + 1 < curve.size(); ++i) {
         curve[i] = wrapAdd(curve[i], delta);
     }
-}
-
-void appendTrace(std::span<const int32_t> curve, std::string &out) {
-    // Longest line: "4294967295 = -2147483648\r\n".
-    constexpr std::size_t kMaxLine = 11 + 3 + 11 + 2;
-    const std::size_t start = out.size();
-    out.resize(start + curve.size() * kMaxLine);
-    char *at = out.data() + start;
-    char *const end = out.data() + out.size();
-    for (std::size_t i = 0; i < curve.size(); ++i) {
-        at = std::to_chars(at, end, static_cast<int32_t>(i)).ptr;
-        *at++ = ' ';
-        *at++ = '=';
-        *at++ = ' ';
-        at = std::to_chars(at, end, wrapShl(curve[i], 3)).ptr;
-        *at++ = '\r';
-        *at++ = '\n';
-    }
-    out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 int32_t keptLowBitsFor(int32_t mergeBit, int32_t realGrayLevel) noexcept {
@@ -65,42 +44,46 @@ void buildResultTable(std::span<const int32_t> cutoff, int32_t grayLevelBit, Tab
     }
 }
 
-int32_t diagnosticCode(const LocalTime &time, int32_t multiplier) noexcept {
-    const int32_t sum = wrapAdd(wrapAdd(time.dayOfMonth, time.hour), time.minute);
-    return wrapMul(sum, multiplier);
+void runCurveStages(float gamma, int32_t realGrayLevel, int32_t delta, Table &standard,
+                    Table &optimized) {
+    buildStandardCurve(gamma, realGrayLevel, standard);
+    buildOptimizedCurve(standard, optimized);
+    applyDelta(optimized, delta);
 }
 
-void GammaCorrection::process(std::ostream &console, const LocalTimeSource &clock,
-                              const std::filesystem::path &dumpFile,
-                              CutoffMethod cutoffMethod) {
-    buildStandardCurve();
-    m_GammaModel = 1;
-    optimizeCurve();
-    applyDelta(m_gamma_Optimize, m_GammaDelta);
-
-    // The whole trace is formatted first and written at once.
-    m_traceText.clear();
-    appendTrace(m_gamma_Optimize, m_traceText);
-    console.write(m_traceText.data(), static_cast<std::streamsize>(m_traceText.size()));
-    console.flush();
-
-    buildScanOrder(m_GrayLevelBit, keptLowBitsFor(m_MergeBit, m_RealGrayLevel), m_scanOrder);
+void runCutoffStages(int32_t mergeBit, int32_t realGrayLevel, int32_t grayLevelBit,
+                     std::span<const int32_t> optimized, Table &cutoff, Table &result,
+                     Workspace &workspace, CutoffMethod method) {
+    buildScanOrder(grayLevelBit, keptLowBitsFor(mergeBit, realGrayLevel), workspace.scanOrder);
     // The cutoff stage only reads the scan order, so it is handed a view
-    // instead of a copy; the driver's table stays as it was either way.
-    if (cutoffMethod == CutoffMethod::kLiteralWalk) {
-        buildCutoffTableByWalking(m_scanOrder, m_RealGrayLevel, m_gamma_Optimize, m_gamma_Cutoff);
+    // instead of a copy; the order stays as it was either way.
+    if (method == CutoffMethod::kLiteralWalk) {
+        buildCutoffTableByWalking(workspace.scanOrder, realGrayLevel, optimized, cutoff);
     } else {
-        gclkgamma::buildCutoffTable(m_scanOrder, m_RealGrayLevel, m_gamma_Optimize,
-                                    m_gamma_Cutoff, m_cutoffScratch);
+        buildCutoffTable(workspace.scanOrder, realGrayLevel, optimized, cutoff,
+                         workspace.cutoff);
     }
+    buildResultTable(cutoff, grayLevelBit, result);
+}
 
-    const std::optional<LocalTime> now = clock ? clock() : std::nullopt;
-    buildResultTable(m_gamma_Cutoff, m_GrayLevelBit, m_gamma_Result);
+int32_t computeTables(const Settings &settings, Tables &tables, Workspace &workspace) {
+    tables.realGrayLevel =
+        deriveRealGrayLevel(settings.gclk, settings.frameFre, settings.refreshFre, 0);
+    tables.grayLevelBit = grayLevelBitFor(tables.realGrayLevel);
+    const int32_t code = validationCode(settings.gamma, tables.realGrayLevel, tables.grayLevelBit);
 
-    if (now && m_Reserve == diagnosticCode(*now)) {
-        gclkgamma::writeDiagnosticDump(*this, dumpFile, console);
-    }
-    m_OverFlag = true;
+    runCurveStages(settings.gamma, tables.realGrayLevel, settings.delta, tables.standard,
+                   tables.optimized);
+    // A new context has no cutoff table of an earlier call to fall back on.
+    tables.cutoff.clear();
+    runCutoffStages(settings.mergeBit, tables.realGrayLevel, tables.grayLevelBit,
+                    tables.optimized, tables.cutoff, tables.result, workspace);
+    return code;
+}
+
+int32_t computeTables(const Settings &settings, Tables &tables) {
+    Workspace workspace;
+    return computeTables(settings, tables, workspace);
 }
 
 }  // namespace gclkgamma

@@ -1,32 +1,36 @@
-// The steps process() runs between and after the stages, as functions of
-// their inputs.
+// The driver: the stages in their order, with the steps between them (the
+// delta, the choice of scan order, the result scaling), as free functions of
+// their inputs.  computeTables() runs them all; the process-wide context runs
+// them in two halves so that its trace is written between them.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "common/table.h"
-#include "pipeline/local_time.h"
+#include "pipeline/compute.h"
 
 namespace gclkgamma {
 
-// The multiplier M of the diagnostic code, fixed when the library is built.
-#ifndef GCLKGAMMA_DIAG_MULTIPLIER
-#define GCLKGAMMA_DIAG_MULTIPLIER 1000
-#endif
-inline constexpr int32_t kDiagnosticMultiplier = GCLKGAMMA_DIAG_MULTIPLIER;
-static_assert(kDiagnosticMultiplier > 0, "GCLKGAMMA_DIAG_MULTIPLIER must be positive");
-static_assert(kDiagnosticMultiplier % (int32_t{1} << 26) != 0,
-              "GCLKGAMMA_DIAG_MULTIPLIER must not be a multiple of 2^26: the code could "
-              "wrap to 0 and match the default diagnostic code");
+// How the cutoff stage is computed.  Both give the same table; the literal
+// walk is the slow reference that tests and benchmarks compare with.
+enum class CutoffMethod {
+    kFast,
+    kLiteralWalk,
+};
+
+// The standard curve, the optimized curve and the delta on its inner entries.
+void runCurveStages(float gamma, int32_t realGrayLevel, int32_t delta, Table &standard,
+                    Table &optimized);
+
+// The scan order chosen by the merge-bit mode, the cutoff table (left as it
+// was when the stage refuses) and the result table scaled from it.
+void runCutoffStages(int32_t mergeBit, int32_t realGrayLevel, int32_t grayLevelBit,
+                     std::span<const int32_t> optimized, Table &cutoff, Table &result,
+                     Workspace &workspace, CutoffMethod method = CutoffMethod::kFast);
 
 // Adds `delta` (wrapping) to every entry but the first and the last.
 void applyDelta(Table &curve, int32_t delta) noexcept;
-
-// Appends the trace of `curve` to `out`: "i = entry*8\r\n" per entry, the
-// product wrapping in 32 bits.
-void appendTrace(std::span<const int32_t> curve, std::string &out);
 
 // The number of low bits the scan order keeps in place for a merge-bit mode;
 // the real gray levels 2048 .. 32768 that are exact powers of two always get
@@ -36,8 +40,5 @@ int32_t keptLowBitsFor(int32_t mergeBit, int32_t realGrayLevel) noexcept;
 // Fills `out` with every cutoff entry shifted left by 16 - bits, the bits
 // shifted out lost.
 void buildResultTable(std::span<const int32_t> cutoff, int32_t grayLevelBit, Table &out);
-
-// (day of month + hour + minute) * M, wrapping in 32 bits.
-int32_t diagnosticCode(const LocalTime &time, int32_t multiplier = kDiagnosticMultiplier) noexcept;
 
 }  // namespace gclkgamma

@@ -31,6 +31,7 @@ run("${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}/consumer" -G "${GENE
     "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
 run("${CMAKE_COMMAND}" --build "${WORK_DIR}/consumer")
 run("${WORK_DIR}/consumer/consumer")
+run("${WORK_DIR}/consumer/thread_safe_consumer")
 
 # pkg-config consumer.
 find_program(PKG_CONFIG NAMES pkg-config pkgconf REQUIRED)
@@ -41,6 +42,9 @@ string(STRIP "${run_output}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 # The build's own flags too: a sanitized library needs a sanitized consumer.
 separate_arguments(build_flags UNIX_COMMAND "${C_FLAGS} ${EXE_LINKER_FLAGS}")
-run("${C_COMPILER}" ${build_flags} "${CONSUMER_DIR}/consumer.c" ${flags} -o "${WORK_DIR}/consumer-pc")
 set(ENV{LD_LIBRARY_PATH} "${prefix}/lib:${prefix}/lib64:${prefix}/lib/x86_64-linux-gnu")
-run("${WORK_DIR}/consumer-pc")
+foreach(consumer consumer thread_safe_consumer)
+  run("${C_COMPILER}" -std=c99 ${build_flags} "${CONSUMER_DIR}/${consumer}.c" ${flags}
+      -o "${WORK_DIR}/${consumer}-pc")
+  run("${WORK_DIR}/${consumer}-pc")
+endforeach()

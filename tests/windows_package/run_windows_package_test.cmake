@@ -2,7 +2,8 @@
 # a host against what it holds: the header and the import library at build
 # time, the DLL beside the program at run time.
 #   cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DC_COMPILER=<cross gcc>
-#         -DCONSUMER=<host .c> -DDEF_FILE=<gclkgamma.def> -DEMULATOR=<a|b|c>
+#         -DCONSUMER=<host .c> -DTHREAD_SAFE_CONSUMER=<host .c>
+#         -DDEF_FILE=<gclkgamma.def> -DEMULATOR=<a|b|c>
 #         -P run_windows_package_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -50,4 +51,13 @@ run(${emulator} "${root}/bin/consumer.exe")
 if(NOT run_output MATCHES "^0 = 0\r?\n")
   message(FATAL_ERROR "the host's output does not begin with the trace:\n${run_output}")
 endif()
-message(STATUS "${top}.zip: a host built against it runs")
+
+# A C99 host of the thread-safe interface alone, against the same package.
+run("${C_COMPILER}" -std=c99 -Wall -Wextra -Wpedantic -Werror -I "${root}/include"
+    "${THREAD_SAFE_CONSUMER}" -L "${root}/lib" -lgclkgamma -static
+    -o "${root}/bin/thread_safe_consumer.exe")
+run(${emulator} "${root}/bin/thread_safe_consumer.exe")
+if(NOT run_output MATCHES "thread-safe consumer of gclkgamma [0-9.]+: ok")
+  message(FATAL_ERROR "the thread-safe host failed:\n${run_output}")
+endif()
+message(STATUS "${top}.zip: hosts built against it run")

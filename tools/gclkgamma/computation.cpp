@@ -6,7 +6,8 @@
 #include <ostream>
 
 #include "common/int32_arith.h"
-#include "pipeline/local_time.h"
+#include "context/local_time.h"
+#include "pipeline/validation.h"
 
 namespace gclkgamma::tool {
 

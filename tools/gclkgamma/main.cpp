@@ -69,7 +69,7 @@ bool writeDump(const GammaCorrection &context, const std::filesystem::path &dir)
     const std::filesystem::path file = dir / kDiagnosticDumpFileName;
     DiscardBuffer discard;
     std::ostream console(&discard);
-    if (!writeDiagnosticDump(context, file, console)) {
+    if (!writeDiagnosticDump(context.dumpFields(), context.dumpTables(), file, console)) {
         fail("cannot write the diagnostic dump " + file.string());
         return false;
     }

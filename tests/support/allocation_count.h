@@ -1,5 +1,5 @@
 // Counting every allocation of a program, for the test and the benchmark
-// that check process() allocates nothing once its tables have grown.
+// that check the computation allocates nothing once its tables have grown.
 //
 // The header replaces the global operator new and delete, so exactly one
 // source file of a program includes it.
@@ -7,21 +7,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <ios>
 #include <new>
-#include <streambuf>
 
 namespace gclkgamma::testing {
 
 // Allocations made so far through operator new; one thread at a time.
 inline std::uint64_t g_allocations = 0;
-
-// A console that drops what it is given, as a host that ignores the trace.
-class DiscardBuffer final : public std::streambuf {
-protected:
-    std::streamsize xsputn(const char *, std::streamsize count) override { return count; }
-    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
-};
 
 }  // namespace gclkgamma::testing
 

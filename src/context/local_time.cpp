@@ -1,4 +1,4 @@
-#include "pipeline/local_time.h"
+#include "context/local_time.h"
 
 #include <ctime>
 
