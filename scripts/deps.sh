@@ -17,6 +17,11 @@ if [[ "${1:-}" == "--all" ]]; then
   # The fuzzer (clang 14 with its sanitizer runtimes, llvm-symbolizer for
   # readable reports) and memcheck.
   packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind)
+  # The Python module (pybind11, built by setuptools through CMake, installed
+  # into a venv without a package index) and its tests; pandas and matplotlib
+  # are the module's optional dependencies.
+  packages+=(python3-dev python3-venv python3-setuptools python3-pip pybind11-dev python3-pybind11
+             python3-wheel python3-pytest python3-numpy python3-matplotlib python3-pandas)
 fi
 
 export DEBIAN_FRONTEND=noninteractive

@@ -20,6 +20,15 @@ cmake --workflow --preset default
 # The soak test's figures: call rate and resident memory.
 grep -E '^(.* process calls|resident memory)' build/default/Testing/Temporary/LastTest.log || true
 
+# The Python module, built and installed into a fresh venv, and its tests;
+# then the same with the module under AddressSanitizer and UBSan.
+if /usr/bin/python3 -c "import pybind11, numpy, pytest, pandas, matplotlib" 2>/dev/null; then
+  scripts/python-test.sh
+  scripts/python-test.sh --sanitize
+else
+  missing_tool "Debian's python3-pybind11, python3-numpy, python3-pytest, python3-pandas or python3-matplotlib" "Python module tests"
+fi
+
 # The benchmarks are built and run briefly so that they cannot rot; their
 # timings are reported, never checked.
 cmake --workflow --preset bench

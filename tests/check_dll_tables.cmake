@@ -62,17 +62,22 @@ foreach(dll IN LISTS imports)
   endif()
 endforeach()
 
-# Every exported function begins by aligning the stack pointer to 16 bytes
-# (force_align_arg_pointer): "and $0xfffffff0,%esp" in its first few
-# instructions.  The DLL keeps its COFF symbols, where cdecl names carry a
-# leading underscore.
+# Every exported function that uses its stack frame begins by aligning the
+# stack pointer to 16 bytes (force_align_arg_pointer): "and $0xfffffff0,%esp"
+# among its first instructions, after the registers it saves.  A leaf that
+# calls nothing and reserves no stack (gclkgamma_settings_init) has nothing
+# that alignment could affect, and the compiler leaves the realignment out.
+# The DLL keeps its COFF symbols, where cdecl names carry a leading
+# underscore.
 foreach(name IN LISTS expected)
   execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "--disassemble=_${name}" "${DLL}"
     OUTPUT_VARIABLE code RESULT_VARIABLE status)
-  string(REGEX MATCH "<_${name}>:\n[^\n]*\n[^\n]*\n?[^\n]*\n?[^\n]*\n?" prologue "${code}")
+  string(REGEX MATCH "<_${name}>:\n([^\n]*\n?)([^\n]*\n?)?([^\n]*\n?)?([^\n]*\n?)?([^\n]*\n?)?([^\n]*\n?)?([^\n]*\n?)?" prologue "${code}")
+  string(REGEX MATCH "<_${name}>:\n.*" body "${code}")
   if(NOT status EQUAL 0 OR NOT prologue)
     list(APPEND problems "no code found for ${name} (is the DLL stripped?)")
-  elseif(NOT prologue MATCHES "and +\\$0xfffffff0,%esp")
+  elseif(NOT prologue MATCHES "and +\\$0xfffffff0,%esp" AND
+         (body MATCHES "\tcall" OR body MATCHES "sub +[^\n]*,%esp"))
     list(APPEND problems "${name} does not realign the stack:\n${prologue}")
   endif()
 endforeach()

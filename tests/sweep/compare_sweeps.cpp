@@ -128,7 +128,7 @@ public:
                                                        g.m_RealGrayLevel));
         }
         g.m_GammaModel = 1;
-        g.optimizeCurve();
+        gclkgamma::buildOptimizedCurve(g.m_gamma_Standard, g.m_gamma_Optimize);
         gclkgamma::applyDelta(g.m_gamma_Optimize, g.m_GammaDelta);
         gclkgamma::buildScanOrder(g.m_GrayLevelBit,
                                   gclkgamma::keptLowBitsFor(g.m_MergeBit, g.m_RealGrayLevel), scan_);
@@ -192,7 +192,7 @@ Outcome compareSweeps(const std::vector<Record> &first, const std::vector<Record
                       std::ostream &log) {
     Outcome outcome;
     Replay replayFirst, replaySecond;
-    GammaCorrection core;  // the core's own standard curve, on this platform
+    Table coreStandard;  // the core's own standard curve, on this platform
     const auto fail = [&](const std::string &what) {
         log << "DIFFERENCE: " << what << "\n";
         ++outcome.failures;
@@ -218,10 +218,8 @@ Outcome compareSweeps(const std::vector<Record> &first, const std::vector<Record
         }
         // This platform's core computes the standard curve from the same
         // pow() that the first file's program used.
-        core.m_GammaValue = a.params.gamma;
-        core.m_RealGrayLevel = a.realGrayLevel;
-        core.buildStandardCurve();
-        if (core.m_gamma_Standard != standardA) {
+        gclkgamma::buildStandardCurve(a.params.gamma, a.realGrayLevel, coreStandard);
+        if (coreStandard != standardA) {
             fail(describe(a) + ": the first file's pow() values do not give the core's standard curve");
         }
         if (resultA != a.table) {

@@ -1,0 +1,188 @@
+"""Type hints of gclkgamma: gamma-correction tables of grayscale-clock LED display drivers."""
+
+from typing import Any, Iterable, Literal, Mapping, Sequence, Union, overload
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+TABLE_SIZE: int
+FIGURE_NAMES: tuple[str, ...]
+
+_Int = Union[int, np.integer[Any]]
+_Real = Union[float, int, np.floating[Any], np.integer[Any]]
+_Gamma = Union[_Real, Sequence[_Real], npt.NDArray[np.floating[Any]]]
+_IntRange = Union[_Int, Iterable[_Int]]
+_RealRange = Union[_Real, Iterable[_Real]]
+_Table = npt.NDArray[np.int32]
+
+class SettingsError(ValueError):
+    """Settings the library rejects (a validation code other than 0)."""
+
+    code: int
+    """The library's code: 1 gamma exponent, 2 real gray level, 3 bit depth."""
+    sentence: str
+    """The library's sentence for the code (error_text(code))."""
+    channel: str | None
+    """"red", "green" or "blue" when that channel's gamma was refused, else None."""
+    settings: dict[str, Any]
+    """The arguments compute() was given (without force)."""
+    real_gray_level: int
+    gray_level_bit: int
+
+class Tables:
+    """The derived values, the four tables and the figures of one computation.
+
+    Tables are read-only numpy int32 arrays of shape (256,), or (3, 256) when gamma
+    was a sequence of three; cutoff and result have no entries when the cutoff stage
+    refused (only with force=True).  With three channels each figure and the code are
+    tuples (red, green, blue).
+    """
+
+    channels: int
+    """1, or 3 when gamma was a sequence of three."""
+
+    @property
+    def standard(self) -> _Table:
+        """The standard gamma curve: real_gray_level * (i/255)^gamma in gray-level counts."""
+    @property
+    def optimized(self) -> _Table:
+        """The standard curve with every repeated neighbour and every inner entry after
+        it lifted by one more count, so neighbouring inner entries never coincide (entry 0
+        is 0, entry 255 the standard curve's); then the delta added to codes 1..254."""
+    @property
+    def cutoff(self) -> _Table:
+        """Each optimized entry raised by the number of values taken so far from the
+        bit-reversed scan order of the 2^gray_level_bit slots (past its first
+        real_gray_level + 1), a value taken while below that raised entry (no entries
+        when the cutoff stage refused)."""
+    @property
+    def result(self) -> _Table:
+        """What the library hands a host: each cutoff entry shifted left by
+        16 - gray_level_bit, a 16-bit value per input code."""
+    @property
+    def settings(self) -> Mapping[str, Any]:
+        """The arguments (gclk or double_fre, frame_fre, refresh_fre, gamma, merge_bit,
+        delta): compute(**t.settings) computes the same tables again."""
+    @property
+    def gclk(self) -> int:
+        """The GCLK count computed with (the count double_fre stands for, if given)."""
+    @property
+    def gamma(self) -> float | tuple[float, float, float]:
+        """The gamma exponent as given; the library computes with numpy.float32(gamma)."""
+    @property
+    def code(self) -> int | tuple[int, int, int]:
+        """0 usable, 1 gamma exponent, 2 real gray level, 3 bit depth (not 0 only with force)."""
+    @property
+    def accepted(self) -> bool:
+        """Whether every channel's code is 0."""
+    @property
+    def real_gray_level(self) -> int:
+        """refresh_fre * gclk / frame_fre - 1: the GCLK counts a frame gives a pixel."""
+    @property
+    def gray_level_bit(self) -> int:
+        """The smallest of 11..16 bits that holds the real gray level."""
+    @property
+    def figures(self) -> dict[str, Any]:
+        """Every figure below, by name."""
+    @property
+    def entries(self) -> int | tuple[int, int, int]:
+        """Entries of the result table: 256, or 0 when the cutoff stage refused."""
+    @property
+    def distinct_levels(self) -> int | tuple[int, int, int]:
+        """How many different values the result table holds."""
+    @property
+    def minimum(self) -> int | None | tuple[int | None, int | None, int | None]:
+        """The smallest result entry (None if there are none)."""
+    @property
+    def maximum(self) -> int | None | tuple[int | None, int | None, int | None]:
+        """The largest result entry (None if there are none)."""
+    @property
+    def smallest_step(self) -> int | None | tuple[int | None, int | None, int | None]:
+        """The smallest result[i] - result[i-1]."""
+    @property
+    def smallest_step_at(self) -> int | None | tuple[int | None, int | None, int | None]:
+        """The code i of the smallest step (the first if several)."""
+    @property
+    def largest_step(self) -> int | None | tuple[int | None, int | None, int | None]:
+        """The largest result[i] - result[i-1]."""
+    @property
+    def largest_step_at(self) -> int | None | tuple[int | None, int | None, int | None]:
+        """The code i of the largest step (the first if several)."""
+    @property
+    def first_above_zero(self) -> int | None | tuple[int | None, int | None, int | None]:
+        """The first code whose result is above 0 (None if none is)."""
+    @property
+    def falls(self) -> int | tuple[int, int, int]:
+        """How many times the result falls: the codes i with result[i] < result[i-1]
+        (0 if it never does)."""
+    @property
+    def first_fall_at(self) -> int | None | tuple[int | None, int | None, int | None]:
+        """The first code at which the result falls (None if it never does)."""
+    @property
+    def out_of_range(self) -> int | tuple[int, int, int]:
+        """How many result entries lie outside 0..65535."""
+    @property
+    def first_out_of_range_at(self) -> int | None | tuple[int | None, int | None, int | None]:
+        """The first code whose result lies outside 0..65535 (None if none)."""
+
+def compute(
+    *,
+    gclk: _Int | None = None,
+    double_fre: _Int | None = None,
+    frame_fre: _Int,
+    refresh_fre: _Int,
+    gamma: _Gamma = 3.0,
+    merge_bit: _Int = 0,
+    delta: _Int = 0,
+    force: bool = False,
+) -> Tables:
+    """The tables of one set of settings; exactly one of gclk and double_fre (1, 2, 4, 8).
+
+    Raises SettingsError for settings the library rejects unless force is true,
+    TypeError or ValueError for arguments it cannot take.  Releases the GIL while
+    computing; safe from any number of threads."""
+
+@overload
+def sweep(
+    *,
+    gclk: _IntRange | None = None,
+    double_fre: _IntRange | None = None,
+    frame_fre: _IntRange,
+    refresh_fre: _IntRange,
+    gamma: _RealRange = 3.0,
+    merge_bit: _IntRange = 0,
+    delta: _IntRange = 0,
+    force: bool = False,
+    keep_rejected: bool = True,
+    tables: bool = False,
+    as_frame: Literal[False],
+    threads: int | None = None,
+) -> list[dict[str, Any]]: ...
+@overload
+def sweep(
+    *,
+    gclk: _IntRange | None = None,
+    double_fre: _IntRange | None = None,
+    frame_fre: _IntRange,
+    refresh_fre: _IntRange,
+    gamma: _RealRange = 3.0,
+    merge_bit: _IntRange = 0,
+    delta: _IntRange = 0,
+    force: bool = False,
+    keep_rejected: bool = True,
+    tables: bool = False,
+    as_frame: bool | None = None,
+    threads: int | None = None,
+) -> Any:
+    """The figures of the cartesian product of the settings (gclk or double_fre,
+    frame_fre, refresh_fre, gamma, merge_bit, delta; the last varying fastest),
+    computed in parallel C++ threads with the GIL released.  A pandas DataFrame if
+    pandas is importable (or as_frame=True), else a list of dicts."""
+
+def plot(tables: Tables | Iterable[Tables], ax: Any = None, log: bool = False) -> Any:
+    """Draws the result tables and the ideal curve 65536 (i/255)^gamma on matplotlib
+    Axes (a new figure if ax is None) and returns the Axes."""
+
+def error_text(code: int) -> str:
+    """The library's sentence for a validation code."""
