@@ -127,14 +127,19 @@ done
 rm -rf "$campaign_corpus"
 mkdir -p "$campaign_corpus"
 cp "$merged"/* "$campaign_corpus/" 2>/dev/null || true
+# The merge counts the edges the merged set covers, of all the target's
+# instrumented edges ("N inline 8-bit counters" at start-up); fork mode's own
+# "cov" figure counts differently and is given as it stands.
 merge_line=$(grep -E '^MERGE-OUTER: [0-9]+ new files' "$work/merge.log" | tail -n 1 || true)
+edges=$(sed -nE 's/.* ([0-9]+) new coverage edges.*/\1/p' <<<"$merge_line")
+instrumented=$(sed -nE 's/.*\(([0-9]+) inline 8-bit counters\).*/\1/p' "$work/merge.log" | head -n 1)
 
 summary="fuzzing campaign: $jobs workers, $minutes min ($elapsed s): $runs executions \
-($((runs / (elapsed > 0 ? elapsed : 1) / jobs)) exec/s per worker), coverage $cov edges, \
-$ft features, corpus $corp inputs in the run, $(ls "$campaign_corpus" | wc -l) in \
-$campaign_corpus after the merge; oom/timeout/crash $oom/$timeouts/$crashes"
+($((runs / (elapsed > 0 ? elapsed : 1) / jobs)) exec/s per worker); coverage ${edges:-?} of \
+${instrumented:-?} edges (fork mode: cov $cov, ft $ft); corpus $corp inputs in the run, \
+$(ls "$campaign_corpus" | wc -l) in $campaign_corpus after the merge; \
+oom/timeout/crash $oom/$timeouts/$crashes"
 echo "$summary" | tee "$build/fuzz-campaign.txt"
-[[ -n "$merge_line" ]] && echo "$merge_line" | tee -a "$build/fuzz-campaign.txt"
 if ((status != 0 || crashes != 0 || timeouts != 0 || oom != 0)); then
   grep -E 'ERROR|invariant violated|Test unit written' "$log" | head -n 20
   echo "fuzzing campaign FAILED (exit $status); the inputs are in $artifacts, the log in $log"
