@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcli11-dev libfmt-dev nlohmann-json3-dev
+  libmpfr-dev  # scripts/pow-boundaries, which generates the pinned powers
   librsvg2-bin libxml2-utils
 )
 if [[ "${1:-}" == "--all" ]]; then
@@ -22,6 +23,13 @@ if [[ "${1:-}" == "--all" ]]; then
   # are the module's optional dependencies.
   packages+=(python3-dev python3-venv python3-setuptools python3-pip pybind11-dev python3-pybind11
              python3-wheel python3-pytest python3-numpy python3-matplotlib python3-pandas)
+  # The web page: emscripten for the WebAssembly module, node and npm for
+  # the bundle and the browser tests, Debian's Chromium for Playwright (which
+  # never downloads a browser of its own here).  A machine that already has
+  # its own Node.js and npm keeps them: Debian's npm conflicts with them.
+  packages+=(emscripten chromium)
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 export DEBIAN_FRONTEND=noninteractive

@@ -37,6 +37,9 @@ build/bench/bench/gclkgamma_bench --benchmark_min_time=0.01
 # The release build, as it ships: it must compile cleanly at -O3 too.
 cmake --preset release >/dev/null
 cmake --build --preset release
+# The sweep's rows per second on one and eight threads (16-bit grid),
+# reported, never checked.
+scripts/sweep_bench.sh build/release/tools/gclkgamma/gclkgamma
 
 cmake --workflow --preset sanitize
 
@@ -68,4 +71,15 @@ if ((${#missing[@]})); then
   missing_tool "${missing[*]}" "Windows tests (install g++-mingw-w64-i686, binutils-mingw-w64-i686, wine and wine32:i386 to run them)"
 else
   cmake --workflow --preset win32
+fi
+
+# The pinned-power tests as WebAssembly under node (emscripten's own pow
+# counted against the pins, the curve giving the pinned powers), and the
+# report compiled to WebAssembly against the native tool's bytes.
+if command -v em++ >/dev/null && command -v node >/dev/null; then
+  scripts/pow-pins-wasm.sh build/pow-pins-wasm
+  # The report built with emscripten must print the native tool's bytes.
+  scripts/report_wasm_check.sh build/default/tools/gclkgamma/gclkgamma
+else
+  missing_tool em++ "the pinned-power tests as WebAssembly (install emscripten and nodejs)"
 fi

@@ -8,21 +8,97 @@
 // single, and only the +0.5 is added in double before rounding to single
 // again.  Evaluating it all in double moves single entries by one count
 // (gamma 2.8f, L 16384, entry 197 is 7955 here and 7954 in double).
+//
+// The power is the C library's pow, except at the few pairs listed in
+// pow_pins.inc, where the double result lies so close to a single rounding
+// midpoint that two correct libraries could round to different singles;
+// there the single of a correctly rounded pow is used, so every platform
+// gives the same table.
 #include "pipeline/standard_curve.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include "common/int32_arith.h"
 
 namespace gclkgamma {
+namespace {
+
+constexpr bool pinsAreOrdered() {
+    for (std::size_t i = 1; i < std::size(kPowPins); ++i) {
+        const PowPin &a = kPowPins[i - 1];
+        const PowPin &b = kPowPins[i];
+        if (a.gammaBits > b.gammaBits || (a.gammaBits == b.gammaBits && a.code >= b.code)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(pinsAreOrdered(), "pow_pins.inc must be sorted by gamma, then code, without repeats");
+
+// A float's bits and back, by copying (std::bit_cast is missing from some
+// of the standard libraries the library is built with).
+uint32_t bitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+float floatOf(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// P as the C library's pow gives it.
+float platformPower(int code, double exponent) {
+    const float q = static_cast<float>(code) / 255.0f;
+    return static_cast<float>(std::pow(static_cast<double>(q), exponent));
+}
+
+}  // namespace
+
+std::span<const PowPin> powPinsOf(float gamma) {
+    const uint32_t bits = bitsOf(gamma);
+    const auto byGamma = [](const PowPin &pin, uint32_t b) { return pin.gammaBits < b; };
+    const PowPin *first = std::lower_bound(std::begin(kPowPins), std::end(kPowPins), bits, byGamma);
+    const PowPin *last = first;
+    while (last != std::end(kPowPins) && last->gammaBits == bits) {
+        ++last;
+    }
+    return {first, last};
+}
+
+float standardPower(int code, float gamma) {
+    for (const PowPin &pin : powPinsOf(gamma)) {
+        if (pin.code == code) {
+            return floatOf(pin.powerBits);
+        }
+    }
+    return platformPower(code, static_cast<double>(gamma));
+}
 
 void buildStandardCurve(float gamma, int32_t realGrayLevel, Table &out) {
+    buildStandardCurve(gamma, realGrayLevel, powPinsOf(gamma), out);
+}
+
+void buildStandardCurve(float gamma, int32_t realGrayLevel, std::span<const PowPin> pins,
+                        Table &out) {
     out.clear();
     const double exponent = static_cast<double>(gamma);
     const float fullScale = static_cast<float>(realGrayLevel);
+    // The pins come in ascending code, as the loop goes.
+    auto pin = pins.begin();
     for (int i = 0; i < kInputCodes; ++i) {
-        const float q = static_cast<float>(i) / 255.0f;
-        const float p = static_cast<float>(std::pow(static_cast<double>(q), exponent));
+        float p;
+        if (pin != pins.end() && pin->code == i) {
+            p = floatOf(pin->powerBits);
+            ++pin;
+        } else {
+            p = platformPower(i, exponent);
+        }
         const float product = p * fullScale;
         const float rounded = static_cast<float>(static_cast<double>(product) + 0.5);
         out.push_back(toInt32(rounded));

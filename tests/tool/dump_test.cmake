@@ -6,7 +6,9 @@ include("${CMAKE_CURRENT_LIST_DIR}/tool_support.cmake")
 set(main_job --gclk 130 --frame-fre 60 --refresh-fre 960 --gamma 2.2)
 file(MAKE_DIRECTORY "${WORK_DIR}/snapshots")
 run_tool(${main_job} --delta -3 --dump snapshots)
-expect(tool_status EQUAL 0 AND tool_out STREQUAL empty AND tool_err STREQUAL empty
+# Delta -3 takes code 1 below 0: the warnings, and the snapshot all the same.
+expect(tool_status EQUAL 0 AND tool_out STREQUAL empty
+       AND tool_err MATCHES "^gclkgamma: warning: 2 result entries lie outside 0..65535[^\n]*\ngclkgamma: warning: the result table falls 1 time[^\n]*\n$"
        MESSAGE "--dump snapshots failed")
 file(READ "${WORK_DIR}/snapshots/test.gamma" dump HEX)
 string(REGEX MATCHALL "0d0a" crlf "${dump}")
@@ -30,5 +32,5 @@ expect(tool_status EQUAL 0 AND tool_out MATCHES "^0\n16\n32\n" MESSAGE "--dump w
 # A directory that is not there.
 run_tool(${main_job} --dump no-such-dir)
 expect(tool_status EQUAL 1
-       AND tool_err MATCHES "^gclkgamma: cannot write the diagnostic dump: no-such-dir is not a directory\n$"
+       AND tool_err MATCHES "^gclkgamma: cannot write the diagnostic dump: no-such-dir: No such file or directory\n$"
        MESSAGE "--dump into a missing directory")

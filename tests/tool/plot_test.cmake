@@ -21,7 +21,7 @@ endfunction()
 set(main_job --gclk 130 --frame-fre 60 --refresh-fre 960 --gamma 2.2)
 
 check_plot(linear ${main_job})
-foreach(part "<title>Gamma table: GCLK 130, frame 60, refresh 960, gamma 2.2, merge-bit 0, delta 0</title>"
+foreach(part "<title>Gamma table: GCLK 130, frame frequency 60, refresh frequency 960, gamma 2.2, merge-bit 0, delta 0</title>"
              "real gray level 2079, bit depth 12" "linear y axis" ">input code<" ">65536<" ">255<"
              "result table \\(256 distinct levels\\)" "ideal 65536")
   expect(plot_text MATCHES "${part}" MESSAGE "linear plot lacks '${part}'")
@@ -46,3 +46,16 @@ expect(plot_text MATCHES "result table: empty" MESSAGE "empty plot lacks its leg
 check_plot(negative --gclk 130 --frame-fre -60 --refresh-fre 960 --force)
 check_plot(negative_log --gclk 130 --frame-fre -60 --refresh-fre 960 --force --plot-log)
 check_plot(not_a_number --gclk 130 --frame-fre 60 --refresh-fre 960 --gamma nan --force --plot-log)
+
+# Three channels: a result curve each in red, green and blue, with a marker
+# per code, and each channel's ideal law.
+check_plot(rgb --gclk 130 --frame-fre 60 --refresh-fre 960 --gamma 2.2,2.4,2.6 --plot-log)
+foreach(part "gamma 2.2/2.4/2.6 \\(red/green/blue\\)" "red result table, gamma 2.2 \\(256 distinct levels\\)"
+             "green result table, gamma 2.4" "blue result table, gamma 2.6" "blue ideal 65536"
+             "<g fill=\"#d62728\" stroke=\"none\">" "<g fill=\"#2ca02c\" stroke=\"none\">"
+             "<g fill=\"#1f5fa8\" stroke=\"none\">")
+  expect(plot_text MATCHES "${part}" MESSAGE "three-channel plot lacks '${part}'")
+endforeach()
+string(REGEX MATCHALL "<circle cx=" markers "${plot_text}")
+list(LENGTH markers n)
+expect(n EQUAL 768 MESSAGE "three-channel log plot: ${n} markers, expected 3 x 255 and three in the legend")

@@ -1,136 +1,164 @@
 // gclkgamma: the gamma-correction table for a set of display settings, in one
-// command.  Parses the command line, lets the library judge the settings,
-// runs the pipeline on a context of its own and writes what was asked for.
-#include <cmath>
-#include <filesystem>
-#include <iostream>
-#include <optional>
-#include <ostream>
-#include <streambuf>
-#include <string>
+// command; "gclkgamma sweep" evaluates many settings at once.  Parses the
+// command line, computes the tables with the core's pure computation, judges
+// them and writes what was asked for, every file of a run or none.
+#include <sys/stat.h>
 
-#include "computation.h"
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context/gamma_correction.h"
 #include "diagnostics/diagnostic_dump.h"
-#include "formats.h"
 #include "options.h"
 #include "output_file.h"
 #include "plot.h"
-#include "summary.h"
+#include "report/report.h"
+#include "sweep.h"
 
 namespace gclkgamma::tool {
 namespace {
 
-constexpr int kExitRejected = 1;
+void fail(const std::string &message) { writeStderr("gclkgamma: " + message + "\n"); }
 
-// Swallows the trace when --trace is not given.
-class DiscardBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char *, std::streamsize n) override { return n; }
-};
-
-void fail(const std::string &message) { std::cerr << "gclkgamma: " << message << "\n"; }
-
-std::string renderTable(const Settings &settings, const GammaCorrection &context, int32_t code) {
-    switch (settings.format) {
-    case Format::Csv: return formatCsv(context);
-    case Format::Json: return formatJson(context, code);
-    case Format::C: return formatCHeader(context, code, settings.cName);
-    case Format::Values: return formatValues(context);
-    case Format::Table: break;
+// The library's reasons for rejecting the run, one per distinct message (the
+// gray-level checks say the same for every channel).
+std::vector<std::string> rejections(const report::Run &run) {
+    std::vector<std::string> messages;
+    for (std::size_t i = 0; i < run.channels.size(); ++i) {
+        if (run.channels[i].code == 0) {
+            continue;
+        }
+        std::string message = report::rejectionText(run, i);
+        bool seen = false;
+        for (const std::string &earlier : messages) {
+            seen = seen || earlier == message;
+        }
+        if (!seen) {
+            messages.push_back(std::move(message));
+        }
     }
-    return formatTable(context, code);
+    return messages;
 }
 
-// Writes to the file, or to stdout when there is none; false after a failure
-// has been reported.
-bool emit(const std::optional<std::filesystem::path> &file, const std::string &text) {
-    if (file) {
-        if (const auto error = writeFileAtomically(*file, text)) {
+// The snapshot of a single-channel run, as process() would write it.
+std::string dumpText(const report::Run &run) {
+    const report::Channel &channel = run.channels.front();
+    const Tables &t = channel.tables;
+    // process() marks the model as set before it writes the snapshot.
+    const DumpFields fields{t.grayLevelBit, t.realGrayLevel, run.gclk,     run.frameFre,
+                            run.refreshFre, channel.gamma,   1,            run.mergeBit,
+                            run.delta};
+    return formatDiagnosticDump(fields, DumpTables{t.standard, t.optimized, t.cutoff, t.result});
+}
+
+std::optional<std::string> checkDumpDirectory(const std::filesystem::path &dir) {
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) != 0) {
+        return "cannot write the diagnostic dump: " + dir.string() + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return "cannot write the diagnostic dump: " + dir.string() + " is not a directory";
+    }
+    return std::nullopt;
+}
+
+int runOnce(RunOptions &options) {
+    report::Run &run = options.run;
+    report::computeRun(run);
+
+    if (!run.accepted()) {
+        for (const std::string &message : rejections(run)) {
+            fail(options.force ? "warning: " + message + "; computing anyway (--force)" : message);
+        }
+        if (!options.force) {
+            return kExitFailed;
+        }
+    }
+    const std::vector<std::string> problems = report::warnings(run);
+    for (const std::string &problem : problems) {
+        fail(options.strict ? "error: " + problem + " (--strict: nothing written)"
+                            : "warning: " + problem);
+    }
+    if (options.strict && !problems.empty()) {
+        return kExitFailed;
+    }
+    if (options.trace) {
+        for (const report::Channel &channel : run.channels) {
+            std::string trace;
+            appendTrace(channel.tables.optimized, trace);
+            writeStderr(trace);
+        }
+    }
+
+    // Every output is prepared before any is put in place.
+    OutputSet files;
+    std::string toStdout;
+    if (options.printTable) {
+        const report::Rendered table = report::render(run, options.format);
+        if (!table.ok) {
+            fail(table.error);
+            return kExitFailed;
+        }
+        if (options.output.file) {
+            if (auto error = files.add(*options.output.file, table.text)) {
+                fail(*error);
+                return kExitFailed;
+            }
+        } else {
+            toStdout += table.text;
+        }
+    }
+    if (options.plot) {
+        const YAxis axis = options.plotLog ? YAxis::Logarithmic : YAxis::Linear;
+        if (auto error = files.add(*options.plot, renderPlot(run, axis))) {
             fail(*error);
-            return false;
-        }
-        return true;
-    }
-    std::cout << text << std::flush;
-    if (!std::cout) {
-        fail("cannot write to standard output");
-        return false;
-    }
-    return true;
-}
-
-bool writeDump(const GammaCorrection &context, const std::filesystem::path &dir) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) {
-        fail("cannot write the diagnostic dump: " + dir.string() + " is not a directory");
-        return false;
-    }
-    const std::filesystem::path file = dir / kDiagnosticDumpFileName;
-    DiscardBuffer discard;
-    std::ostream console(&discard);
-    if (!writeDiagnosticDump(context.dumpFields(), context.dumpTables(), file, console)) {
-        fail("cannot write the diagnostic dump " + file.string());
-        return false;
-    }
-    return true;
-}
-
-int run(const Settings &settings) {
-    GammaCorrection context;
-    const int32_t code = configure(settings, context);
-    if (code != kOk) {
-        const std::string message = describeRejection(settings, context, code);
-        if (!settings.force) {
-            fail(message);
-            return kExitRejected;
-        }
-        fail("warning: " + message + "; computing anyway (--force)");
-    }
-    if (std::isnan(context.m_GammaValue)) {
-        fail("warning: gamma is not a number; the library lets it through, and every "
-             "standard-curve entry whose power is not a number becomes -2147483648");
-    }
-
-    DiscardBuffer discard;
-    std::ostream quiet(&discard);
-    compute(context, settings.trace ? std::cerr : quiet);
-
-    if (settings.printTable) {
-        if (settings.format == Format::C && context.m_gamma_Result.empty()) {
-            fail("no C header written: the result table is empty (the cutoff stage refused "
-                 "these settings)");
-            return kExitRejected;
-        }
-        if (!emit(settings.output, renderTable(settings, context, code))) {
-            return kExitRejected;
+            return kExitFailed;
         }
     }
-    if (settings.plot) {
-        const YAxis axis = settings.plotLog ? YAxis::Logarithmic : YAxis::Linear;
-        if (!emit(settings.plot, renderPlot(context, axis))) {
-            return kExitRejected;
+    if (options.dumpDir) {
+        if (auto error = checkDumpDirectory(*options.dumpDir)) {
+            fail(*error);
+            return kExitFailed;
+        }
+        if (auto error = files.add(*options.dumpDir / kDiagnosticDumpFileName, dumpText(run))) {
+            fail(*error);
+            return kExitFailed;
         }
     }
-    if (settings.dumpDir && !writeDump(context, *settings.dumpDir)) {
-        return kExitRejected;
+    if (options.summary) {
+        toStdout += (toStdout.empty() ? "" : "\n") + report::formatSummary(run);
     }
-    if (settings.summary) {
-        const std::string separator = settings.printTable && !settings.output ? "\n" : "";
-        if (!emit(std::nullopt, separator + summarize(context.m_gamma_Result))) {
-            return kExitRejected;
-        }
+    if (auto error = files.commit()) {
+        fail(*error);
+        return kExitFailed;
     }
-    return 0;
+    if (!toStdout.empty() && !writeStdout(toStdout)) {
+        fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+        return kExitFailed;
+    }
+    return kExitOk;
 }
 
 }  // namespace
 }  // namespace gclkgamma::tool
 
 int main(int argc, char **argv) {
-    const gclkgamma::tool::ParseOutcome parsed = gclkgamma::tool::parseCommandLine(argc, argv);
-    if (!parsed.settings) {
+    using namespace gclkgamma::tool;
+    if (argc >= 2 && std::string_view(argv[1]) == "sweep") {
+        Parsed<SweepOptions> parsed = parseSweepCommandLine(argc - 1, argv + 1);
+        if (!parsed.options) {
+            return parsed.exitCode;
+        }
+        return runSweep(*parsed.options);
+    }
+    Parsed<RunOptions> parsed = parseRunCommandLine(argc, argv);
+    if (!parsed.options) {
         return parsed.exitCode;
     }
-    return gclkgamma::tool::run(*parsed.settings);
+    return runOnce(*parsed.options);
 }

@@ -3,10 +3,15 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <limits>
+#include <map>
 #include <string_view>
+#include <thread>
 
 #include "gclkgamma.h"
+#include "pipeline/validation.h"
 
 namespace gclkgamma::tool {
 namespace {
@@ -14,7 +19,8 @@ namespace {
 constexpr const char *kDescription =
     "gclkgamma computes the gamma-correction table of an LED display driver that\n"
     "counts gray levels in grayscale-clock (GCLK) cycles: one 16-bit output value\n"
-    "for each 8-bit input code 0..255.";
+    "for each 8-bit input code 0..255.  'gclkgamma sweep --help' evaluates many\n"
+    "settings at once.";
 
 constexpr const char *kFooter =
     "How the timing gives the table:\n"
@@ -32,87 +38,70 @@ constexpr const char *kFooter =
     "  result values are scaled up to 16 bits: result = cutoff * 2^(16 - depth).\n"
     "  Example: GCLK 130, frame 60, refresh 960 give 960 * 130 / 60 - 1 = 2079\n"
     "  counts, 12 bits, results in steps of 16.\n"
+    "  --double-fre M is the driver's frequency-multiplication setting: the\n"
+    "  grayscale clock runs M times per refresh period over a shorter count, so\n"
+    "  M = 1, 2, 4, 8 stands for GCLK 1024, 512, 256, 128.\n"
     "\n"
-    "Output: the table goes to stdout, or to FILE with -o.  When --plot, --summary\n"
-    "or --dump is given without --format or -o, the table is not printed.  The\n"
-    "summary goes to stdout, after the table if that is printed too.\n"
+    "The four tables (one entry per input code):\n"
+    "  standard   the ideal curve L * (code/255)^gamma in gray-level counts\n"
+    "             (L the real gray level), rounded down.\n"
+    "  optimized  the standard curve with repeated dark entries lifted, so that\n"
+    "             neighbouring codes 1..254 never share a level; --delta added.\n"
+    "  cutoff     the optimized curve placed in the driver's bit-reversed scan\n"
+    "             order of 2^depth slots: each entry is raised by the slots that\n"
+    "             its levels skip, so the table ends near 2^depth, not near L.\n"
+    "  result     the cutoff table times 2^(16 - depth): what the driver loads.\n"
+    "  This is why the result reaches the full 16-bit range while the ideal\n"
+    "  curve in gray levels (--plot draws both) ends at L * 2^(16 - depth).\n"
     "\n"
-    "Exit status: 0 done; 1 settings the library rejects (without --force) or an\n"
-    "output that cannot be written; 2 usage error.";
+    "Output: the table goes to stdout, or to FILE with -o (-o - is stdout); the\n"
+    "format follows FILE's extension (.csv, .json, .h or .c, .txt for values)\n"
+    "when --format is not given.  When --plot, --summary or --dump is given\n"
+    "without --format or -o, the table is not printed.  The summary goes to\n"
+    "stdout, after the table if that is printed too.  All files of one run are\n"
+    "written together or, after any failure, none of them.\n"
+    "Three gammas (--gamma R,G,B) give a red, a green and a blue table.\n"
+    "\n"
+    "Warnings (stderr, one line each): a result table that falls, or that has\n"
+    "entries outside 0..65535.  --strict makes them errors.\n"
+    "\n"
+    "Exit status: 0 done (also with warnings); 1 settings the library rejects\n"
+    "(without --force), a warning under --strict, or an output that cannot be\n"
+    "written; 2 usage error.";
 
-constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
-constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+constexpr const char *kSweepDescription =
+    "gclkgamma sweep evaluates many settings and writes one row per setting: the\n"
+    "settings, the library's code, the real gray level and bit depth, and the\n"
+    "result table's figures (distinct levels, smallest and largest step, the first\n"
+    "code above 0, whether it falls, entries outside 0..65535).\n"
+    "Each setting takes a value, a list (960,1920,3840) or an inclusive range\n"
+    "START:STOP[:STEP] (64:1024:64; 1.8:2.8:0.1).  Rows come in grid order: GCLK\n"
+    "(or --double-fre) outermost, then frame, refresh, gamma, merge-bit, delta.";
 
-// Accepts a decimal integer of the signed 32-bit range and rewrites it in
-// canonical form, so that no prefix such as a leading 0 can change its base.
-CLI::Validator int32Validator() {
-    return CLI::Validator(
-        [](std::string &text) -> std::string {
-            const std::optional<int64_t> value = parseDecimalInteger(text);
-            if (!value) {
-                return "'" + text + "' is not a whole decimal number";
-            }
-            if (*value < kInt32Min || *value > kInt32Max) {
-                return text + " is outside the accepted range -2147483648..2147483647";
-            }
-            text = std::to_string(*value);
-            return {};
-        },
-        "");
-}
+constexpr const char *kSweepFooter =
+    "--settings FILE.csv: one setting per row instead of the grid; a header row\n"
+    "names the columns like the options (gclk or double-fre, frame-fre,\n"
+    "refresh-fre, gamma, merge-bit, delta; '_' for '-' also accepted); missing\n"
+    "columns take the defaults (gamma 3.0, merge-bit 0, delta 0).  Empty lines\n"
+    "and lines starting with '#' are skipped.  A bad row stops the sweep before\n"
+    "anything is written.\n"
+    "\n"
+    "The columns (csv; the same keys in json, one object per row):\n"
+    "  gclk, double_fre (when the multiples are swept), frame_fre, refresh_fre,\n"
+    "  gamma, merge_bit, delta: the setting; code: the library's code (0 accepted);\n"
+    "  real_gray_level, gray_level_bit; distinct_levels, smallest_step and\n"
+    "  largest_step of the result table; first_above_zero: the first code whose\n"
+    "  entry is above 0; falls: how many times an entry is below the one before\n"
+    "  (0: never); out_of_range: entries outside 0..65535.\n"
+    "\n"
+    "Rejected settings are counted on stderr, or written with their code and\n"
+    "empty figures under --keep-rejected.  A progress bar appears on stderr when\n"
+    "it is a terminal and the sweep takes longer than a second.\n"
+    "\n"
+    "Exit status: 0 done; 1 a bad settings file or an output that cannot be\n"
+    "written; 2 usage error.";
 
-CLI::Validator doubleFreValidator() {
-    return CLI::Validator(
-        [](std::string &text) -> std::string {
-            const std::optional<int64_t> value = parseDecimalInteger(text);
-            if (!value || (*value != 1 && *value != 2 && *value != 4 && *value != 8)) {
-                return "'" + text + "' is not one of 1, 2, 4, 8";
-            }
-            text = std::to_string(*value);
-            return {};
-        },
-        "");
-}
-
-CLI::Validator realValidator() {
-    return CLI::Validator(
-        [](std::string &text) -> std::string {
-            if (!parseSingle(text)) {
-                return "'" + text + "' is not a number";
-            }
-            return {};
-        },
-        "");
-}
-
-CLI::Validator cIdentifierValidator() {
-    return CLI::Validator(
-        [](std::string &text) -> std::string {
-            const auto isStart = [](char c) {
-                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-            };
-            bool ok = !text.empty() && isStart(text[0]);
-            for (const char c : text) {
-                ok = ok && (isStart(c) || (c >= '0' && c <= '9'));
-            }
-            return ok ? std::string{} : "'" + text + "' is not a C identifier";
-        },
-        "");
-}
-
-int32_t toInt32Checked(const std::string &canonical) {
-    // The validators have accepted and normalised the text already.
-    return static_cast<int32_t>(*parseDecimalInteger(canonical));
-}
-
-}  // namespace
-
-namespace {
-
-// The text after an optional leading '+', or nothing for "+-...", which
-// from_chars would otherwise read as a negative number.
-std::optional<std::string_view> withoutPlus(const std::string &text) {
-    std::string_view body(text);
+std::optional<std::string_view> withoutPlus(std::string_view body) {
     if (!body.empty() && body.front() == '+') {
         body.remove_prefix(1);
         if (!body.empty() && body.front() == '-') {
@@ -122,7 +111,283 @@ std::optional<std::string_view> withoutPlus(const std::string &text) {
     return body;
 }
 
+// Prints a usage error as every message of the tool is printed.
+int usageError(const std::string &message) {
+    std::cerr << "gclkgamma: " << message << " (see gclkgamma --help)\n";
+    return kExitUsage;
+}
+
+// Runs CLI11 and turns its exceptions into exit statuses.  `check` runs after
+// a successful parse and returns a message for a combination it refuses.
+int parseWith(CLI::App &app, int argc, char **argv, const std::function<std::string()> &check) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &error) {
+        if (error.get_exit_code() == 0) {
+            return app.exit(error);  // --help, --version
+        }
+        return usageError(error.what());
+    }
+    // Every option once: a repeated one would silently override.
+    for (const CLI::Option *option : app.get_options()) {
+        if (option->count() > 1) {
+            return usageError(option->get_name() + " is given " + std::to_string(option->count()) +
+                              " times; give it once");
+        }
+    }
+    if (const std::string problem = check(); !problem.empty()) {
+        return usageError(problem);
+    }
+    return -1;
+}
+
+// An option whose text is parsed once, straight into its target.
+CLI::Option *addParsed(CLI::App &app, const std::string &name, const std::string &help,
+                       const std::string &typeName,
+                       std::function<std::string(const std::string &)> parse) {
+    return app
+        .add_option_function<std::string>(
+            name,
+            [name, parse](const std::string &text) {
+                if (const std::string problem = parse(text); !problem.empty()) {
+                    throw CLI::ValidationError(name, problem);
+                }
+            },
+            help)
+        ->type_name(typeName);
+}
+
+CLI::Option *addInt32(CLI::App &app, const std::string &name, int32_t &target,
+                      const std::string &help) {
+    return addParsed(app, name, help, "N", [&target](const std::string &text) {
+        const Int32Parse parsed = parseInt32(text);
+        if (parsed.value) {
+            target = *parsed.value;
+        }
+        return parsed.error;
+    });
+}
+
+// A word option: the text must be one of the map's keys.
+template <typename T>
+CLI::Option *addChoice(CLI::App &app, const std::string &name, T &target,
+                       const std::map<std::string, T> &choices, const std::string &help,
+                       const std::string &typeName) {
+    return addParsed(app, name, help, typeName, [&target, choices](const std::string &text) {
+        const auto found = choices.find(text);
+        if (found != choices.end()) {
+            target = found->second;
+            return std::string{};
+        }
+        std::string names;
+        for (const auto &[key, value] : choices) {
+            names += (names.empty() ? "" : ", ") + key;
+        }
+        return "'" + text + "' is not one of " + names;
+    });
+}
+
+report::Channel channelOf(float gamma, std::string text) {
+    report::Channel channel;
+    channel.gamma = gamma;
+    channel.gammaText = std::move(text);
+    return channel;
+}
+
+std::string lowerExtension(const std::filesystem::path &path) {
+    std::string ext = path.extension().string();
+    for (char &c : ext) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return ext;
+}
+
+std::optional<report::Format> formatForExtension(const std::filesystem::path &path) {
+    static const std::map<std::string, report::Format> kByExtension{
+        {".csv", report::Format::Csv},   {".json", report::Format::Json},
+        {".h", report::Format::C},       {".c", report::Format::C},
+        {".txt", report::Format::Values}};
+    const auto found = kByExtension.find(lowerExtension(path));
+    if (found == kByExtension.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+Destination destinationOf(const std::string &text) {
+    if (text == "-") {
+        return Destination{};
+    }
+    return Destination{std::filesystem::path(text)};
+}
+
+// "1.8" -> 18 with 1 decimal; nullopt for anything but [+-]digits[.digits].
+struct Decimal {
+    int64_t units;
+    int decimals;
+};
+std::optional<Decimal> parsePlainDecimal(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int64_t units = 0;
+    int decimals = -1;
+    bool digits = false;
+    for (const char c : text) {
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || units > 100000000000000LL) {
+            return std::nullopt;
+        }
+        units = units * 10 + (c - '0');
+        digits = true;
+        decimals += decimals >= 0 ? 1 : 0;
+    }
+    if (!digits || decimals > 9) {
+        return std::nullopt;
+    }
+    return Decimal{negative ? -units : units, decimals < 0 ? 0 : decimals};
+}
+
+std::vector<std::string> splitOn(const std::string &text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, begin);
+        parts.push_back(text.substr(begin, end == std::string::npos ? end : end - begin));
+        if (end == std::string::npos) {
+            return parts;
+        }
+        begin = end + 1;
+    }
+}
+
+constexpr uint64_t kMaxAxis = uint64_t{1} << 40;
+
+// A sweep axis of integers: "N", "A,B,C" or "START:STOP[:STEP]".
+std::string parseIntAxis(const std::string &text, IntAxis &axis) {
+    axis = IntAxis{};
+    if (text.find(':') != std::string::npos) {
+        const std::vector<std::string> parts = splitOn(text, ':');
+        if (parts.size() > 3) {
+            return "'" + text + "' is not START:STOP or START:STOP:STEP";
+        }
+        std::vector<int32_t> ends;
+        for (const std::string &part : parts) {
+            const Int32Parse parsed = parseInt32(part);
+            if (!parsed.value) {
+                return "in '" + text + "': " + parsed.error;
+            }
+            ends.push_back(*parsed.value);
+        }
+        const int64_t step = ends.size() == 3 ? ends[2] : 1;
+        if (step <= 0) {
+            return "in '" + text + "': the step must be positive";
+        }
+        if (ends[1] < ends[0]) {
+            return "in '" + text + "': STOP lies below START";
+        }
+        axis.start = ends[0];
+        axis.step = step;
+        axis.count = static_cast<uint64_t>((int64_t{ends[1]} - ends[0]) / step) + 1;
+        return {};
+    }
+    for (const std::string &part : splitOn(text, ',')) {
+        const Int32Parse parsed = parseInt32(part);
+        if (!parsed.value) {
+            return parsed.error;
+        }
+        axis.values.push_back(*parsed.value);
+    }
+    return {};
+}
+
+std::string parseGammaAxis(const std::string &text, GammaAxis &axis) {
+    axis = GammaAxis{};
+    if (text.find(':') != std::string::npos) {
+        const std::vector<std::string> parts = splitOn(text, ':');
+        if (parts.size() != 3) {
+            return "'" + text + "' is not START:STOP:STEP";
+        }
+        std::vector<Decimal> ends;
+        int decimals = 0;
+        for (const std::string &part : parts) {
+            const std::optional<Decimal> parsed = parsePlainDecimal(part);
+            if (!parsed) {
+                return "in '" + text + "': '" + part +
+                       "' is not a plain decimal number (digits and one '.')";
+            }
+            ends.push_back(*parsed);
+            decimals = std::max(decimals, parsed->decimals);
+        }
+        for (Decimal &end : ends) {
+            for (; end.decimals < decimals; ++end.decimals) {
+                end.units *= 10;
+            }
+        }
+        if (ends[2].units <= 0) {
+            return "in '" + text + "': the step must be positive";
+        }
+        if (ends[1].units < ends[0].units) {
+            return "in '" + text + "': STOP lies below START";
+        }
+        axis.start = ends[0].units;
+        axis.step = ends[2].units;
+        axis.decimals = decimals;
+        axis.count = static_cast<uint64_t>((ends[1].units - ends[0].units) / ends[2].units) + 1;
+        if (axis.count > kMaxAxis) {
+            return "'" + text + "' has too many values";
+        }
+        return {};
+    }
+    for (const std::string &part : splitOn(text, ',')) {
+        if (!parseSingle(part)) {
+            return "'" + part + "' is not a number";
+        }
+        axis.values.push_back(part);
+    }
+    return {};
+}
+
+std::string checkPlotFile(const std::filesystem::path &plot) {
+    if (lowerExtension(plot) != ".svg") {
+        return "--plot: '" + plot.string() + "' must end in .svg (the plot is an SVG file)";
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string GammaAxis::at(uint64_t k) const {
+    if (!values.empty()) {
+        return values[k];
+    }
+    const int64_t units = start + static_cast<int64_t>(k) * step;
+    const int64_t magnitude = units < 0 ? -units : units;
+    std::string digits = std::to_string(magnitude);
+    if (decimals > 0) {
+        if (digits.size() <= static_cast<std::size_t>(decimals)) {
+            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+        }
+        digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+    }
+    return (units < 0 ? "-" : "") + digits;
+}
+
+Int32Parse parseInt32(const std::string &text) {
+    const std::optional<int64_t> value = parseDecimalInteger(text);
+    if (!value) {
+        return {std::nullopt, "'" + text + "' is not a whole decimal number"};
+    }
+    if (*value < std::numeric_limits<int32_t>::min() || *value > std::numeric_limits<int32_t>::max()) {
+        return {std::nullopt, text + " is outside the accepted range -2147483648..2147483647"};
+    }
+    return {static_cast<int32_t>(*value), {}};
+}
 
 std::optional<int64_t> parseDecimalInteger(const std::string &text) {
     const std::optional<std::string_view> body = withoutPlus(text);
@@ -156,166 +421,313 @@ std::optional<float> parseSingle(const std::string &text) {
     return std::strtof(digits.c_str(), nullptr);
 }
 
-ParseOutcome parseCommandLine(int argc, char **argv) {
+Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
     CLI::App app{kDescription, "gclkgamma"};
     app.footer(kFooter);
     app.get_formatter()->column_width(26);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.set_version_flag("--version", "gclkgamma " GCLKGAMMA_VERSION_STRING,
                          "Print the version and exit");
 
-    std::string gclkText;
-    std::string doubleFreText;
-    std::string frameText;
-    std::string refreshText;
-    std::string gammaText = "3.0";
-    std::string mergeBitText = "0";
-    std::string deltaText = "0";
-    std::string formatText = "table";
+    RunOptions options;
+    report::Run &run = options.run;
+    run.channels = {channelOf(3.0f, "3.0")};
+    int32_t doubleFre = 0;
     std::string outputText;
     std::string plotText;
     std::string dumpText;
-    Settings settings;
 
     const std::string timing = "Display timing";
-    auto *gclk = app.add_option("--gclk", gclkText,
-                                "GCLK: grayscale-clock cycles per refresh period, the\n"
-                                "longest a pixel can be lit in one refresh")
-                     ->type_name("N")
-                     ->check(int32Validator())
+    auto *gclk = addInt32(app, "--gclk", run.gclk,
+                          "GCLK: grayscale-clock cycles per refresh period, the\n"
+                          "longest a pixel can be lit in one refresh")
                      ->group(timing);
-    auto *doubleFre = app.add_option("--double-fre", doubleFreText,
-                                     "frequency multiple instead of --gclk:\n"
-                                     "1, 2, 4, 8 set GCLK to 1024, 512, 256, 128")
-                          ->type_name("M")
-                          ->check(doubleFreValidator())
-                          ->group(timing);
-    gclk->excludes(doubleFre);
-    doubleFre->excludes(gclk);
-    app.add_option("--frame-fre", frameText,
-                   "frame frequency: new pictures per second (e.g. 60)")
-        ->type_name("N")
-        ->required()
-        ->check(int32Validator())
-        ->group(timing);
-    app.add_option("--refresh-fre", refreshText,
-                   "refresh frequency: times per second the driver shows\n"
-                   "the current frame (e.g. 960, 16 refreshes per frame)")
-        ->type_name("N")
-        ->required()
-        ->check(int32Validator())
-        ->group(timing);
+    auto *doubleFreOption =
+        addChoice<int32_t>(app, "--double-fre", doubleFre, {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}},
+                           "frequency multiple instead of --gclk:\n"
+                           "1, 2, 4, 8 set GCLK to 1024, 512, 256, 128",
+                           "M")
+            ->group(timing);
+    gclk->excludes(doubleFreOption);
+    doubleFreOption->excludes(gclk);
+    auto *frame = addInt32(app, "--frame-fre", run.frameFre,
+                           "frame frequency: new pictures per second (e.g. 60)")
+                      ->group(timing);
+    auto *refresh = addInt32(app, "--refresh-fre", run.refreshFre,
+                             "refresh frequency: times per second the driver shows\n"
+                             "the current frame (e.g. 960, 16 refreshes per frame)")
+                        ->group(timing);
 
     const std::string curve = "Curve";
-    app.add_option("--gamma", gammaText,
-                   "gamma exponent of the ideal curve L * (code/255)^gamma,\n"
-                   "strictly between 1 and 5 (default 3.0)")
-        ->type_name("X")
-        ->check(realValidator())
+    auto *gamma = addParsed(app, "--gamma",
+                            "gamma exponent of the ideal curve L * (code/255)^gamma,\n"
+                            "strictly between 1 and 5 (default 3.0); three values\n"
+                            "R,G,B give a table per colour channel",
+                            "X[,G,B]",
+                            [&run](const std::string &text) {
+                                const std::vector<std::string> parts = splitOn(text, ',');
+                                if (parts.size() != 1 && parts.size() != 3) {
+                                    return "'" + text + "' has " + std::to_string(parts.size()) +
+                                           " values; give one, or three (red,green,blue)";
+                                }
+                                run.channels.clear();
+                                for (const std::string &part : parts) {
+                                    const std::optional<float> value = parseSingle(part);
+                                    if (!value) {
+                                        return "'" + part + "' is not a number";
+                                    }
+                                    run.channels.push_back(channelOf(*value, part));
+                                }
+                                return std::string{};
+                            })
+                      ->group(curve);
+    (void)gamma;
+    addInt32(app, "--merge-bit", run.mergeBit,
+             "merge-bit mode: low bits of the bit-reversed scan order\n"
+             "kept together: 0 none, 1 one, 2 two, other values three;\n"
+             "a real gray level of 2048, 4096, ..., 32768 always uses 0\n"
+             "(default 0)")
         ->group(curve);
-    app.add_option("--merge-bit", mergeBitText,
-                   "merge-bit mode: low bits of the bit-reversed scan order\n"
-                   "kept together: 0 none, 1 one, 2 two, other values three;\n"
-                   "a real gray level of 2048, 4096, ..., 32768 always uses 0\n"
-                   "(default 0)")
-        ->type_name("N")
-        ->check(int32Validator())
+    addInt32(app, "--delta", run.delta,
+             "gray-level counts added to codes 1..254 of the optimized\n"
+             "curve before the cutoff stage (default 0)")
         ->group(curve);
-    app.add_option("--delta", deltaText,
-                   "gray-level counts added to codes 1..254 of the optimized\n"
-                   "curve before the cutoff stage (default 0)")
-        ->type_name("N")
-        ->check(int32Validator())
-        ->group(curve);
-    app.add_flag("--force", settings.force,
+    app.add_flag("--force", options.force,
                  "compute even when the library rejects the settings\n"
                  "(the message becomes a warning)")
         ->group(curve);
+    app.add_flag("--strict", options.strict,
+                 "treat the warnings (a table that falls or leaves\n"
+                 "0..65535) as errors: exit 1, nothing written")
+        ->group(curve);
 
     const std::string output = "Output";
-    auto *format = app.add_option("--format", formatText,
-                                  "table (default): aligned columns code, standard,\n"
-                                  "  optimized, cutoff, result under a header;\n"
-                                  "csv: the four tables, one row per code;\n"
-                                  "json: settings, derived values and the four tables;\n"
-                                  "c: a C header with the 256 result values;\n"
-                                  "values: the 256 result values, one per line")
-                       ->type_name("FORMAT")
-                       ->check(CLI::IsMember({"table", "csv", "json", "c", "values"}))
+    auto *format = addChoice<report::Format>(
+                       app, "--format", options.format.format,
+                       {{"table", report::Format::Table},
+                        {"csv", report::Format::Csv},
+                        {"json", report::Format::Json},
+                        {"c", report::Format::C},
+                        {"values", report::Format::Values}},
+                       "table (default): aligned columns code, standard,\n"
+                       "  optimized, cutoff, result under a header (three\n"
+                       "  channels: code, result_r, result_g, result_b);\n"
+                       "csv: one table, five columns: code and the four\n"
+                       "  tables, one row per code (three channels: each\n"
+                       "  table per channel, standard_r..result_b);\n"
+                       "json: settings, derived values and the four tables\n"
+                       "  (three channels: a 'channels' array);\n"
+                       "c: a C header with the 256 result values;\n"
+                       "values: the 256 result values, one per line",
+                       "FORMAT")
                        ->group(output);
     auto *outputFile = app.add_option("-o,--output", outputText,
-                                      "write the table to FILE instead of stdout (replaced\n"
-                                      "whole, never left half-written)")
+                                      "write the table to FILE instead of stdout (- is\n"
+                                      "stdout); a regular file is replaced whole, keeping\n"
+                                      "its mode, never left half-written")
                            ->type_name("FILE")
                            ->group(output);
-    app.add_option("--c-name", settings.cName,
-                   "name of the array in --format c (default gclkgamma_table)")
-        ->type_name("IDENT")
-        ->check(cIdentifierValidator())
-        ->group(output);
+    auto *cName = addParsed(app, "--c-name",
+                            "name of the array in --format c (default gclkgamma_table;\n"
+                            "with three channels NAME_r, NAME_g, NAME_b)",
+                            "IDENT",
+                            [&options](const std::string &text) {
+                                options.format.cName = text;
+                                return report::cNameProblem(text);
+                            })
+                      ->group(output);
+    auto *cType = addChoice<report::CType>(app, "--c-type", options.format.cType,
+                                           {{"int32_t", report::CType::Int32},
+                                            {"uint16_t", report::CType::Uint16},
+                                            {"uint32_t", report::CType::Uint32}},
+                                           "element type of the C array (default int32_t);\n"
+                                           "refused when an entry does not fit",
+                                           "TYPE")
+                      ->group(output);
+    auto *hex = app.add_flag("--hex", options.format.hex, "the C array's values in hexadecimal")
+                    ->group(output);
     auto *plot = app.add_option("--plot", plotText,
                                 "draw the result table and the ideal curve into an SVG file")
                      ->type_name("FILE.svg")
                      ->group(output);
-    app.add_flag("--plot-log", settings.plotLog,
+    app.add_flag("--plot-log", options.plotLog,
                  "logarithmic y axis in the plot, to show the dark end")
         ->needs(plot)
         ->group(output);
-    auto *summary = app.add_flag("--summary", settings.summary,
+    auto *summary = app.add_flag("--summary", options.summary,
                                  "print distinct levels, smallest and largest step, whether\n"
                                  "the table ever falls, entries outside 0..65535")
                         ->group(output);
-    auto *dump = app.add_option("--dump", dumpText,
-                                "write the diagnostic snapshot DIR/test.gamma")
+    auto *dump = app.add_option("--dump", dumpText, "write the diagnostic snapshot DIR/test.gamma")
                      ->type_name("DIR")
                      ->group(output);
-    app.add_flag("--trace", settings.trace,
+    app.add_flag("--trace", options.trace,
                  "write the library's trace of the optimized curve\n"
                  "(\"index = value*8\" lines) to stderr")
         ->group(output);
 
-    try {
-        app.parse(argc, argv);
-        if (gclk->count() == 0 && doubleFre->count() == 0) {
-            throw CLI::RequiredError("--gclk or --double-fre");
+    const auto check = [&]() -> std::string {
+        if (gclk->count() == 0 && doubleFreOption->count() == 0) {
+            return "--gclk or --double-fre is required";
         }
-    } catch (const CLI::ParseError &error) {
-        const int code = app.exit(error);
-        return ParseOutcome{std::nullopt, code == 0 ? 0 : 2};
+        if (frame->count() == 0) {
+            return "--frame-fre is required";
+        }
+        if (refresh->count() == 0) {
+            return "--refresh-fre is required";
+        }
+        if (doubleFreOption->count() != 0) {
+            run.doubleFre = doubleFre;
+            run.gclk = gclkFromDoubleFre(doubleFre, 0);
+        }
+        if (outputFile->count() != 0) {
+            options.output = destinationOf(outputText);
+            if (format->count() == 0 && options.output.file) {
+                if (const auto byExtension = formatForExtension(*options.output.file)) {
+                    options.format.format = *byExtension;
+                }
+            }
+        }
+        if (options.format.format != report::Format::C) {
+            for (const CLI::Option *cOnly : {cName, cType, hex}) {
+                if (cOnly->count() != 0) {
+                    return cOnly->get_name() + " applies to --format c only";
+                }
+            }
+        }
+        if (plot->count() != 0) {
+            options.plot = std::filesystem::path(plotText);
+            if (std::string problem = checkPlotFile(*options.plot); !problem.empty()) {
+                return problem;
+            }
+        }
+        if (dump->count() != 0) {
+            if (run.threeChannels()) {
+                return "--dump: the snapshot is of one gamma; give --gamma one value with --dump";
+            }
+            options.dumpDir = std::filesystem::path(dumpText);
+        }
+        const bool otherOutput = plot->count() != 0 || summary->count() != 0 || dump->count() != 0;
+        options.printTable = format->count() != 0 || outputFile->count() != 0 || !otherOutput;
+        return {};
+    };
+    const int status = parseWith(app, argc, argv, check);
+    if (status >= 0) {
+        return {std::nullopt, status};
     }
+    return {std::move(options), kExitOk};
+}
 
-    if (gclk->count() != 0) {
-        settings.gclk = toInt32Checked(gclkText);
-    } else {
-        settings.doubleFre = toInt32Checked(doubleFreText);
-    }
-    settings.frameFre = toInt32Checked(frameText);
-    settings.refreshFre = toInt32Checked(refreshText);
-    settings.gamma = *parseSingle(gammaText);
-    settings.gammaText = gammaText;
-    settings.mergeBit = toInt32Checked(mergeBitText);
-    settings.delta = toInt32Checked(deltaText);
+Parsed<SweepOptions> parseSweepCommandLine(int argc, char **argv) {
+    CLI::App app{kSweepDescription, "gclkgamma sweep"};
+    app.footer(kSweepFooter);
+    app.get_formatter()->column_width(26);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-    if (formatText == "csv") {
-        settings.format = Format::Csv;
-    } else if (formatText == "json") {
-        settings.format = Format::Json;
-    } else if (formatText == "c") {
-        settings.format = Format::C;
-    } else if (formatText == "values") {
-        settings.format = Format::Values;
+    SweepOptions options;
+    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    const auto intAxis = [&app](const std::string &name, IntAxis &axis, const std::string &help) {
+        return addParsed(app, name, help, "V|A,B|START:STOP[:STEP]",
+                         [&axis](const std::string &text) { return parseIntAxis(text, axis); });
+    };
+    std::vector<CLI::Option *> grid;
+    grid.push_back(intAxis("--gclk", options.gclk, "GCLK values"));
+    grid.push_back(intAxis("--double-fre", options.gclk, "--double-fre multiples (1, 2, 4, 8) instead"));
+    grid[0]->excludes(grid[1]);
+    grid[1]->excludes(grid[0]);
+    grid.push_back(intAxis("--frame-fre", options.frameFre, "frame frequencies"));
+    grid.push_back(intAxis("--refresh-fre", options.refreshFre, "refresh frequencies"));
+    grid.push_back(addParsed(app, "--gamma", "gamma exponents (default 3.0)", "X|A,B|START:STOP:STEP",
+                             [&options](const std::string &text) {
+                                 return parseGammaAxis(text, options.gamma);
+                             }));
+    grid.push_back(intAxis("--merge-bit", options.mergeBit, "merge-bit modes (default 0)"));
+    grid.push_back(intAxis("--delta", options.delta, "deltas (default 0)"));
+    std::string settingsText;
+    auto *settings = app.add_option("--settings", settingsText,
+                                    "a CSV file with one setting per row, instead of the grid")
+                         ->type_name("FILE.csv");
+    auto *format = addChoice<SweepFormat>(app, "--format", options.format,
+                                          {{"csv", SweepFormat::Csv}, {"json", SweepFormat::Json}},
+                                          "csv (default) or json", "FORMAT");
+    std::string outputText;
+    auto *outputFile =
+        app.add_option("-o,--output", outputText, "write the rows to FILE instead of stdout")
+            ->type_name("FILE");
+    app.add_flag("--keep-rejected", options.keepRejected,
+                 "write rejected settings too, with their code");
+    addParsed(app, "--jobs", "threads to compute with (default: all cores)", "N",
+              [&options](const std::string &text) {
+                  const Int32Parse parsed = parseInt32(text);
+                  if (!parsed.value || *parsed.value < 1 || *parsed.value > 1024) {
+                      return "'" + text + "' is not a thread count 1..1024";
+                  }
+                  options.jobs = static_cast<unsigned>(*parsed.value);
+                  return std::string{};
+              });
+
+    const auto check = [&]() -> std::string {
+        if (settings->count() != 0) {
+            for (const CLI::Option *axis : grid) {
+                if (axis->count() != 0) {
+                    return "sweep: --settings and " + axis->get_name() +
+                           " cannot be combined: give the settings either in the file or as "
+                           "ranges";
+                }
+            }
+            options.settingsFile = std::filesystem::path(settingsText);
+        } else {
+            if (grid[0]->count() == 0 && grid[1]->count() == 0) {
+                return "sweep: --gclk or --double-fre is required (or --settings FILE.csv)";
+            }
+            if (grid[2]->count() == 0) {
+                return "sweep: --frame-fre is required (or --settings FILE.csv)";
+            }
+            if (grid[3]->count() == 0) {
+                return "sweep: --refresh-fre is required (or --settings FILE.csv)";
+            }
+            options.doubleFre = grid[1]->count() != 0;
+            if (options.doubleFre) {
+                for (uint64_t k = 0; k < options.gclk.size(); ++k) {
+                    const int32_t m = options.gclk.at(k);
+                    if (m != 1 && m != 2 && m != 4 && m != 8) {
+                        return "--double-fre: " + std::to_string(m) + " is not one of 1, 2, 4, 8";
+                    }
+                }
+            }
+            if (grid[4]->count() == 0) {
+                options.gamma.values = {"3.0"};
+            }
+            if (grid[5]->count() == 0) {
+                options.mergeBit.values = {0};
+            }
+            if (grid[6]->count() == 0) {
+                options.delta.values = {0};
+            }
+            uint64_t rows = 1;
+            for (const uint64_t size : {options.gclk.size(), options.frameFre.size(),
+                                        options.refreshFre.size(), options.gamma.size(),
+                                        options.mergeBit.size(), options.delta.size()}) {
+                if (size > kMaxAxis || rows > kMaxAxis / size) {
+                    return "sweep: the grid has more than 2^40 settings";
+                }
+                rows *= size;
+            }
+        }
+        if (outputFile->count() != 0) {
+            options.output = destinationOf(outputText);
+            if (format->count() == 0 && options.output.file &&
+                lowerExtension(*options.output.file) == ".json") {
+                options.format = SweepFormat::Json;
+            }
+        }
+        return {};
+    };
+    const int status = parseWith(app, argc, argv, check);
+    if (status >= 0) {
+        return {std::nullopt, status};
     }
-    if (outputFile->count() != 0) {
-        settings.output = std::filesystem::path(outputText);
-    }
-    if (plot->count() != 0) {
-        settings.plot = std::filesystem::path(plotText);
-    }
-    if (dump->count() != 0) {
-        settings.dumpDir = std::filesystem::path(dumpText);
-    }
-    const bool otherOutput = plot->count() != 0 || summary->count() != 0 || dump->count() != 0;
-    settings.printTable = format->count() != 0 || outputFile->count() != 0 || !otherOutput;
-    return ParseOutcome{std::move(settings), 0};
+    return {std::move(options), kExitOk};
 }
 
 }  // namespace gclkgamma::tool

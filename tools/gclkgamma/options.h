@@ -1,61 +1,116 @@
-// The command line of gclkgamma: what the user asked for, parsed and checked
-// for form (numbers are numbers, in range, options that need each other), but
-// not yet judged by the library's rules.
+// The command lines of gclkgamma: what the user asked for, parsed once and
+// checked for form (numbers are numbers, in range, options that need each
+// other), but not yet judged by the library's rules.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "report/report.h"
 
 namespace gclkgamma::tool {
 
-enum class Format { Table, Csv, Json, C, Values };
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // rejected settings, --strict, an output not written
+inline constexpr int kExitUsage = 2;   // the command line itself is wrong
 
-struct Settings {
-    // Display timing.  Exactly one of gclk and doubleFre is set.
-    std::optional<int32_t> gclk;
-    std::optional<int32_t> doubleFre;
-    int32_t frameFre = 0;
-    int32_t refreshFre = 0;
+// Where an output goes: a file, or standard output ("-o -", or no -o).
+struct Destination {
+    std::optional<std::filesystem::path> file;  // nullopt: standard output
+};
 
-    // Curve.  The library takes the exponent in single precision; gammaText is
-    // what the user wrote, for messages.
-    float gamma = 3.0f;
-    std::string gammaText = "3.0";
-    int32_t mergeBit = 0;
-    int32_t delta = 0;
-
-    // What to do and where the results go.
-    bool force = false;
-    bool trace = false;
-    bool summary = false;
-    Format format = Format::Table;
+// gclkgamma [options]: one run.
+struct RunOptions {
+    report::Run run;  // the settings; the channels hold gamma and gammaText
+    report::FormatOptions format;
     bool printTable = true;  // false when only a plot, summary or dump was asked for
-    std::optional<std::filesystem::path> output;
+    Destination output;
     std::optional<std::filesystem::path> plot;
     bool plotLog = false;
     std::optional<std::filesystem::path> dumpDir;
-    std::string cName = "gclkgamma_table";
+    bool force = false;
+    bool strict = false;
+    bool summary = false;
+    bool trace = false;
 };
 
-// Either the settings to run with, or the exit code to end with at once:
-// 0 after --help or --version, 2 after a usage error (CLI11 has printed its
-// message to stderr).
-struct ParseOutcome {
-    std::optional<Settings> settings;
-    int exitCode = 0;
+// One axis of a sweep: a list of values, or START:STOP:STEP.
+struct IntAxis {
+    std::vector<int32_t> values;
+    int64_t start = 0;
+    int64_t step = 1;
+    uint64_t count = 0;  // of the range; 0 when `values` holds the list
+    uint64_t size() const { return values.empty() ? count : values.size(); }
+    int32_t at(uint64_t k) const {
+        return values.empty() ? static_cast<int32_t>(start + static_cast<int64_t>(k) * step)
+                              : values[k];
+    }
 };
 
-ParseOutcome parseCommandLine(int argc, char **argv);
+// The gamma axis: decimal texts, listed or generated exactly from a decimal
+// range (1.8:2.8:0.1 gives "1.8", "1.9", ..., "2.8", never 2.5000000000000004).
+struct GammaAxis {
+    std::vector<std::string> values;
+    int64_t start = 0;  // in units of 10^-decimals
+    int64_t step = 1;
+    int decimals = 0;
+    uint64_t count = 0;
+    uint64_t size() const { return values.empty() ? count : values.size(); }
+    std::string at(uint64_t k) const;
+};
+
+enum class SweepFormat { Csv, Json };
+
+// gclkgamma sweep [options]: many settings, one row each.
+struct SweepOptions {
+    // The grid, outermost first: GCLK (or the --double-fre multiple), frame,
+    // refresh, gamma, merge-bit, delta.
+    bool doubleFre = false;  // the first axis holds --double-fre multiples
+    IntAxis gclk;
+    IntAxis frameFre;
+    IntAxis refreshFre;
+    GammaAxis gamma;
+    IntAxis mergeBit;
+    IntAxis delta;
+    std::optional<std::filesystem::path> settingsFile;  // instead of the grid
+
+    SweepFormat format = SweepFormat::Csv;
+    Destination output;
+    bool keepRejected = false;
+    unsigned jobs = 1;
+};
+
+// Either what to run, or the exit status to end with at once: 0 after --help
+// or --version, 2 after a usage error (the message has been printed).
+template <typename Options>
+struct Parsed {
+    std::optional<Options> options;
+    int exitCode = kExitOk;
+};
+
+Parsed<RunOptions> parseRunCommandLine(int argc, char **argv);
+Parsed<SweepOptions> parseSweepCommandLine(int argc, char **argv);
+
+// The whole text as a decimal integer of the signed 32-bit range (leading
+// '+' allowed, no other prefix); otherwise a message such as
+// "'13.5' is not a whole decimal number".
+struct Int32Parse {
+    std::optional<int32_t> value;
+    std::string error;
+};
+Int32Parse parseInt32(const std::string &text);
 
 // Parses a whole string as a decimal number; nullopt for anything else
 // (empty, trailing characters, out of the type's range).  Leading '+' allowed.
 std::optional<int64_t> parseDecimalInteger(const std::string &text);
 
-// Parses a decimal real number, with the exponent rounded once to single
-// precision as the library stores it.  "nan" and "inf" are accepted; a
-// magnitude beyond the single range becomes infinity, a tiny one zero.
+// Parses a decimal real number, rounded once to single precision as the
+// library stores it.  "nan" and "inf" are accepted; a magnitude beyond the
+// single range becomes infinity, a tiny one zero.
 std::optional<float> parseSingle(const std::string &text);
 
 }  // namespace gclkgamma::tool

@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "computation.h"
+#include "report/table_figures.h"
 
 namespace gclkgamma::tool {
 namespace {
@@ -25,6 +25,8 @@ constexpr int kLastCode = 255;
 constexpr int kIdealSamplesPerCode = 4;
 
 constexpr const char *kResultColour = "#1f5fa8";
+// The result curves of a three-channel run.
+constexpr std::array<const char *, 3> kChannelColours{"#d62728", "#2ca02c", "#1f5fa8"};
 constexpr const char *kIdealColour = "#d9731a";
 constexpr const char *kCountsColour = "#7a7a7a";
 
@@ -140,10 +142,10 @@ std::vector<Point> idealCurve(float gamma, double top) {
     return points;
 }
 
-std::vector<Point> resultCurve(const GammaCorrection &c) {
+std::vector<Point> resultCurve(const Table &result) {
     std::vector<Point> points;
-    for (std::size_t i = 0; i < c.m_gamma_Result.size(); ++i) {
-        points.push_back({static_cast<double>(i), static_cast<double>(c.m_gamma_Result[i])});
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        points.push_back({static_cast<double>(i), static_cast<double>(result[i])});
     }
     return points;
 }
@@ -167,58 +169,104 @@ std::string pathData(const std::vector<Point> &points, const YScale &scale) {
     return d;
 }
 
-std::size_t distinctLevels(const Table &table) {
-    return std::set<int32_t>(table.begin(), table.end()).size();
-}
+// One curve of the plot and its line in the legend.
+struct Curve {
+    std::vector<Point> points;
+    const char *colour;
+    const char *width;
+    const char *dash;  // "" for a solid line
+    bool markers;      // a dot on every entry (the tables, not the ideal laws)
+    std::string label; // XML text, entities allowed
+    int legendRank;    // lines of the legend, top to bottom
+};
 
-}  // namespace
-
-std::string renderPlot(const GammaCorrection &c, YAxis axis) {
-    const std::vector<Point> result = resultCurve(c);
+// The curves of a run: for one channel the result, the ideal law over the
+// 16-bit range and the law in gray-level counts; for three channels each
+// channel's result and ideal law in its colour.
+std::vector<Curve> curvesOf(const report::Run &run) {
+    std::vector<Curve> curves;
+    const Tables &first = run.channels.front().tables;
     // The cutoff stage spreads the real gray level's R + 1 counts over all
     // 2^bits slots of the scan order, so the result follows the power law over
     // the whole 16-bit range; the same law in gray-level counts, scaled like
     // the result, tops out at L * 2^(16 - bits) instead.
-    const std::vector<Point> ideal = idealCurve(c.m_GammaValue, 65536.0);
-    const std::vector<Point> idealCounts = idealCurve(
-        c.m_GammaValue, c.m_RealGrayLevel * std::ldexp(1.0, 16 - c.m_GrayLevelBit));
+    const double countsTop = first.realGrayLevel * std::ldexp(1.0, 16 - first.grayLevelBit);
+    if (!run.threeChannels()) {
+        const report::Channel &channel = run.channels.front();
+        const Table &result = channel.tables.result;
+        const std::string resultLabel =
+            result.empty() ? std::string("result table: empty (the cutoff stage refused)")
+                           : fmt::format("result table ({} distinct levels)",
+                                         analyzeTable(result).distinctLevels);
+        curves.push_back({idealCurve(channel.gamma, countsTop), kCountsColour, "1.4", "2 3", false,
+                          fmt::format("ideal in gray levels L&#183;(i/255)^&#947; &#215; "
+                                      "2^(16&#8722;bits), L = {}",
+                                      first.realGrayLevel),
+                          2});
+        curves.push_back({idealCurve(channel.gamma, 65536.0), kIdealColour, "2", "7 4", false,
+                          "ideal 65536&#183;(i/255)^&#947;", 1});
+        curves.push_back({resultCurve(result), kResultColour, "1.6", "", true,
+                          escapeXml(resultLabel), 0});
+        return curves;
+    }
+    for (std::size_t i = 0; i < run.channels.size(); ++i) {
+        const report::Channel &channel = run.channels[i];
+        curves.push_back({idealCurve(channel.gamma, 65536.0), kChannelColours[i], "1.2", "7 4",
+                          false,
+                          fmt::format("{} ideal 65536&#183;(i/255)^{}", report::channelName(run, i),
+                                      report::formatSingle(channel.gamma)),
+                          static_cast<int>(3 + i)});
+    }
+    for (std::size_t i = 0; i < run.channels.size(); ++i) {
+        const report::Channel &channel = run.channels[i];
+        const Table &result = channel.tables.result;
+        const std::string label =
+            result.empty()
+                ? fmt::format("{} result table: empty (the cutoff stage refused)",
+                              report::channelName(run, i))
+                : fmt::format("{} result table, gamma {} ({} distinct levels)",
+                              report::channelName(run, i), report::formatSingle(channel.gamma),
+                              analyzeTable(result).distinctLevels);
+        curves.push_back(
+            {resultCurve(result), kChannelColours[i], "1.6", "", true, escapeXml(label),
+             static_cast<int>(i)});
+    }
+    return curves;
+}
 
+// The vertical scale that shows every curve.
+YScale scaleFor(const std::vector<Curve> &curves, YAxis axis) {
     double lo = std::numeric_limits<double>::infinity();
     double hi = -lo;
-    const auto widen = [&](const std::vector<Point> &curve) {
-        double smallestPositive = std::numeric_limits<double>::infinity();
-        for (const Point &p : curve) {
-            if (std::isfinite(p.y)) {
-                lo = std::min(lo, p.y);
-                hi = std::max(hi, p.y);
-                if (p.y > 0) {
-                    smallestPositive = std::min(smallestPositive, p.y);
-                }
+    double smallestTable = lo;  // smallest positive entry of a table
+    double smallestIdeal = lo;  // and of an ideal law
+    for (const Curve &curve : curves) {
+        for (const Point &p : curve.points) {
+            if (!std::isfinite(p.y)) {
+                continue;
+            }
+            lo = std::min(lo, p.y);
+            hi = std::max(hi, p.y);
+            if (p.y > 0) {
+                double &smallest = curve.markers ? smallestTable : smallestIdeal;
+                smallest = std::min(smallest, p.y);
             }
         }
-        return smallestPositive;
-    };
-    double smallestPositive = widen(result);
-    const double smallestPositiveIdeal = widen(ideal);
-    widen(idealCounts);
+    }
     if (!std::isfinite(lo)) {
         lo = 0;
         hi = 1;
     }
+    double smallestPositive = smallestTable;
     if (!std::isfinite(smallestPositive)) {
-        smallestPositive = std::isfinite(smallestPositiveIdeal) ? smallestPositiveIdeal : 1.0;
+        smallestPositive = std::isfinite(smallestIdeal) ? smallestIdeal : 1.0;
     }
-    const YScale scale =
-        axis == YAxis::Linear ? linearScale(lo, hi) : logScale(smallestPositive, hi);
+    return axis == YAxis::Linear ? linearScale(lo, hi) : logScale(smallestPositive, hi);
+}
 
-    const std::string title = fmt::format(
-        "Gamma table: GCLK {}, frame {}, refresh {}, gamma {}, merge-bit {}, delta {}", c.m_GCLK,
-        c.m_FrameFre, c.m_RefreshFre, formatSingle(c.m_GammaValue), c.m_MergeBit, c.m_GammaDelta);
-    const int shift = 16 - c.m_GrayLevelBit;
-    const std::string subtitle = fmt::format(
-        "real gray level {}, bit depth {}, result = cutoff &#215; {}; {} y axis", c.m_RealGrayLevel,
-        c.m_GrayLevelBit, int64_t{1} << shift, axis == YAxis::Linear ? "linear" : "logarithmic");
-
+// The document's head: the title, the clip path, the background and the two
+// heading lines.
+std::string headSection(const std::string &title, const std::string &subtitle) {
     std::string svg;
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += fmt::format(
@@ -231,17 +279,24 @@ std::string renderPlot(const GammaCorrection &c, YAxis axis) {
         "height=\"{:.2f}\"/></clipPath></defs>\n",
         kLeft, kTop, kRight - kLeft, kBottom - kTop);
     svg += fmt::format("<rect width=\"{}\" height=\"{}\" fill=\"white\"/>\n", kWidth, kHeight);
+    // The settings line is long: the title's size shrinks until it fits the
+    // width (a bold sans-serif letter is about 0.62 em wide on average).
+    const double titleSize =
+        std::min(17.0, (kWidth - 40) / (0.62 * static_cast<double>(std::max<std::size_t>(title.size(), 1))));
     svg += fmt::format(
-        "<text x=\"{:.2f}\" y=\"28\" text-anchor=\"middle\" font-size=\"17\" "
+        "<text x=\"{:.2f}\" y=\"28\" text-anchor=\"middle\" font-size=\"{:.1f}\" "
         "font-weight=\"bold\">{}</text>\n",
-        kWidth / 2, escapeXml(title));
+        kWidth / 2, titleSize, escapeXml(title));
     svg += fmt::format(
         "<text x=\"{:.2f}\" y=\"52\" text-anchor=\"middle\" font-size=\"13\" "
         "fill=\"#444\">{}</text>\n",
         kWidth / 2, subtitle);
+    return svg;
+}
 
-    // Grid and y ticks.
-    svg += "<g font-size=\"12\" fill=\"#222\">\n";
+// Grid and y ticks, then x ticks: every 32 codes and the last code.
+std::string gridSection(const YScale &scale) {
+    std::string svg = "<g font-size=\"12\" fill=\"#222\">\n";
     for (const Tick &tick : scale.ticks) {
         const double y = scale.pixel(tick.value);
         const bool major = !tick.label.empty();
@@ -258,7 +313,6 @@ std::string renderPlot(const GammaCorrection &c, YAxis axis) {
                 y + 4, tick.label);
         }
     }
-    // X ticks: every 32 codes and the last code.
     for (const int code : {0, 32, 64, 96, 128, 160, 192, 224, kLastCode}) {
         const double x = pixelX(code);
         svg += fmt::format(
@@ -270,9 +324,12 @@ std::string renderPlot(const GammaCorrection &c, YAxis axis) {
         svg += fmt::format("<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"middle\">{}</text>\n", x,
                            kBottom + 21, code);
     }
-    svg += "</g>\n";
+    return svg + "</g>\n";
+}
 
-    // Axes and their labels.
+// Axes and their labels.
+std::string axesSection(YAxis axis) {
+    std::string svg;
     svg += fmt::format(
         "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{:.2f}\" height=\"{:.2f}\" fill=\"none\" "
         "stroke=\"#222\"/>\n",
@@ -284,43 +341,50 @@ std::string renderPlot(const GammaCorrection &c, YAxis axis) {
         "<text transform=\"translate(24 {:.2f}) rotate(-90)\" text-anchor=\"middle\" "
         "font-size=\"14\">output value (16-bit scale{})</text>\n",
         (kTop + kBottom) / 2, axis == YAxis::Linear ? "" : ", logarithmic");
+    return svg;
+}
 
-    // Curves, clipped to the plot area.
-    svg += "<g clip-path=\"url(#plot-area)\" fill=\"none\">\n";
-    const std::string countsPath = pathData(idealCounts, scale);
-    if (!countsPath.empty()) {
-        svg += fmt::format(
-            "<path d=\"{}\" stroke=\"{}\" stroke-width=\"1.4\" stroke-dasharray=\"2 3\"/>\n",
-            countsPath, kCountsColour);
-    }
-    const std::string idealPath = pathData(ideal, scale);
-    if (!idealPath.empty()) {
-        svg += fmt::format(
-            "<path d=\"{}\" stroke=\"{}\" stroke-width=\"2\" stroke-dasharray=\"7 4\"/>\n",
-            idealPath, kIdealColour);
-    }
-    const std::string resultPath = pathData(result, scale);
-    if (!resultPath.empty()) {
-        svg += fmt::format("<path d=\"{}\" stroke=\"{}\" stroke-width=\"1.6\"/>\n", resultPath,
-                           kResultColour);
-    }
-    svg += fmt::format("<g fill=\"{}\" stroke=\"none\">\n", kResultColour);
-    for (const Point &p : result) {
-        if (scale.shows(p.y)) {
-            svg += fmt::format("<circle cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"1.7\"/>\n", pixelX(p.x),
-                               scale.pixel(p.y));
+// Curves, clipped to the plot area: the lines in order, then the markers of
+// the tables.
+std::string curvesSection(const std::vector<Curve> &curves, const YScale &scale) {
+    std::string svg = "<g clip-path=\"url(#plot-area)\" fill=\"none\">\n";
+    for (const Curve &curve : curves) {
+        const std::string path = pathData(curve.points, scale);
+        if (path.empty()) {
+            continue;
         }
+        svg += fmt::format("<path d=\"{}\" stroke=\"{}\" stroke-width=\"{}\"{}/>\n", path,
+                           curve.colour, curve.width,
+                           curve.dash[0] != '\0'
+                               ? fmt::format(" stroke-dasharray=\"{}\"", curve.dash)
+                               : std::string());
     }
-    svg += "</g>\n</g>\n";
+    for (const Curve &curve : curves) {
+        if (!curve.markers) {
+            continue;
+        }
+        svg += fmt::format("<g fill=\"{}\" stroke=\"none\">\n", curve.colour);
+        for (const Point &p : curve.points) {
+            if (scale.shows(p.y)) {
+                svg += fmt::format("<circle cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"1.7\"/>\n", pixelX(p.x),
+                                   scale.pixel(p.y));
+            }
+        }
+        svg += "</g>\n";
+    }
+    return svg + "</g>\n";
+}
 
-    // Legend in the corner that hides the fewest curve points; a rising curve
-    // usually leaves the top left free on a linear axis and the bottom right
-    // on a logarithmic one, so those are tried first.
+// Legend in the corner that hides the fewest curve points; a rising curve
+// usually leaves the top left free on a linear axis and the bottom right on a
+// logarithmic one, so those are tried first.  The tables come first in it.
+std::string legendSection(const std::vector<Curve> &curves, const YScale &scale, YAxis axis) {
     constexpr double kLegendWidth = 445;
-    constexpr double kLegendHeight = 74;
+    constexpr double kLineHeight = 20;
     constexpr double kInset = 14;
+    const double legendHeight = 14 + kLineHeight * static_cast<double>(curves.size());
     const Point topLeft{kLeft + kInset, kTop + kInset};
-    const Point bottomRight{kRight - kInset - kLegendWidth, kBottom - kInset - kLegendHeight};
+    const Point bottomRight{kRight - kInset - kLegendWidth, kBottom - kInset - legendHeight};
     const Point topRight{bottomRight.x, topLeft.y};
     const Point bottomLeft{topLeft.x, bottomRight.y};
     const std::array<Point, 4> corners =
@@ -328,8 +392,8 @@ std::string renderPlot(const GammaCorrection &c, YAxis axis) {
                               : std::array<Point, 4>{bottomRight, topLeft, bottomLeft, topRight};
     const auto hidden = [&](const Point &corner) {
         std::size_t count = 0;
-        for (const std::vector<Point> *curve : {&result, &ideal, &idealCounts}) {
-            for (const Point &p : *curve) {
+        for (const Curve &curve : curves) {
+            for (const Point &p : curve.points) {
                 // One point per input code on every curve.
                 if (p.x != std::floor(p.x) || !scale.shows(p.y)) {
                     continue;
@@ -337,7 +401,7 @@ std::string renderPlot(const GammaCorrection &c, YAxis axis) {
                 const double x = pixelX(p.x);
                 const double y = scale.pixel(p.y);
                 count += x >= corner.x && x <= corner.x + kLegendWidth && y >= corner.y &&
-                         y <= corner.y + kLegendHeight;
+                         y <= corner.y + legendHeight;
             }
         }
         return count;
@@ -352,35 +416,53 @@ std::string renderPlot(const GammaCorrection &c, YAxis axis) {
     }
     const double lx = legend.x;
     const double ly = legend.y;
-    const std::string resultLabel =
-        c.m_gamma_Result.empty()
-            ? std::string("result table: empty (the cutoff stage refused)")
-            : fmt::format("result table ({} distinct levels)", distinctLevels(c.m_gamma_Result));
-    const std::string idealLabel = "ideal 65536&#183;(i/255)^&#947;";
-    const std::string countsLabel = fmt::format(
-        "ideal in gray levels L&#183;(i/255)^&#947; &#215; 2^(16&#8722;bits), L = {}",
-        c.m_RealGrayLevel);
-    svg += "<g font-size=\"13\">\n";
+    std::string svg = "<g font-size=\"13\">\n";
     svg += fmt::format(
         "<rect x=\"{:.2f}\" y=\"{:.2f}\" width=\"{}\" height=\"{}\" fill=\"white\" "
         "fill-opacity=\"0.92\" stroke=\"#999\"/>\n",
-        lx, ly, kLegendWidth, kLegendHeight);
-    const auto legendLine = [&](double y, const char *colour, const char *width, const char *dash,
-                                const std::string &label) {
+        lx, ly, kLegendWidth, legendHeight);
+    double y = ly + 18;
+    const auto line = [&](const Curve &curve) {
         svg += fmt::format(
             "<line x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" stroke=\"{}\" "
             "stroke-width=\"{}\"{}/>\n",
-            lx + 10, y, lx + 42, y, colour, width,
-            dash[0] != '\0' ? fmt::format(" stroke-dasharray=\"{}\"", dash) : std::string());
-        svg += fmt::format("<text x=\"{:.2f}\" y=\"{:.2f}\">{}</text>\n", lx + 50, y + 4, label);
+            lx + 10, y, lx + 42, y, curve.colour, curve.width,
+            curve.dash[0] != '\0' ? fmt::format(" stroke-dasharray=\"{}\"", curve.dash)
+                                  : std::string());
+        if (curve.markers) {
+            svg += fmt::format("<circle cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"2.2\" fill=\"{}\"/>\n",
+                               lx + 26, y, curve.colour);
+        }
+        svg += fmt::format("<text x=\"{:.2f}\" y=\"{:.2f}\">{}</text>\n", lx + 50, y + 4,
+                           curve.label);
+        y += kLineHeight;
     };
-    legendLine(ly + 18, kResultColour, "1.6", "", escapeXml(resultLabel));
-    svg += fmt::format("<circle cx=\"{:.2f}\" cy=\"{:.2f}\" r=\"2.2\" fill=\"{}\"/>\n", lx + 26,
-                       ly + 18, kResultColour);
-    legendLine(ly + 38, kIdealColour, "2", "7 4", idealLabel);
-    legendLine(ly + 58, kCountsColour, "1.4", "2 3", countsLabel);
-    svg += "</g>\n</svg>\n";
-    return svg;
+    std::vector<const Curve *> ranked;
+    for (const Curve &curve : curves) {
+        ranked.push_back(&curve);
+    }
+    std::sort(ranked.begin(), ranked.end(),
+              [](const Curve *a, const Curve *b) { return a->legendRank < b->legendRank; });
+    for (const Curve *curve : ranked) {
+        line(*curve);
+    }
+    return svg + "</g>\n";
+}
+
+}  // namespace
+
+std::string renderPlot(const report::Run &run, YAxis axis) {
+    const std::vector<Curve> curves = curvesOf(run);
+    const YScale scale = scaleFor(curves, axis);
+    const Tables &first = run.channels.front().tables;
+    const std::string title = "Gamma table: " + report::settingsLine(run);
+    const int shift = 16 - first.grayLevelBit;
+    const std::string subtitle = fmt::format(
+        "real gray level {}, bit depth {}, result = cutoff &#215; {}; {} y axis",
+        first.realGrayLevel, first.grayLevelBit, int64_t{1} << shift,
+        axis == YAxis::Linear ? "linear" : "logarithmic");
+    return headSection(title, subtitle) + gridSection(scale) + axesSection(axis) +
+           curvesSection(curves, scale) + legendSection(curves, scale, axis) + "</svg>\n";
 }
 
 }  // namespace gclkgamma::tool

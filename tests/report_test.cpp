@@ -1,0 +1,229 @@
+// The report's texts from settings and tables given by hand: the lines every
+// format shares, the warnings, the refusals of render() and the shapes of the
+// formats with one and three channels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "report/report.h"
+
+namespace gclkgamma::report {
+namespace {
+
+Channel channel(float gamma, Table result, int32_t code = 0) {
+    Channel c;
+    c.gamma = gamma;
+    c.code = code;
+    c.tables.realGrayLevel = 2079;
+    c.tables.grayLevelBit = 12;
+    c.tables.standard = result;
+    c.tables.optimized = result;
+    c.tables.cutoff = result;
+    c.tables.result = std::move(result);
+    return c;
+}
+
+Run runOf(std::vector<Channel> channels) {
+    report::Run run;
+    run.gclk = 130;
+    run.frameFre = 60;
+    run.refreshFre = 960;
+    run.channels = std::move(channels);
+    return run;
+}
+
+TEST(ReportLines, ShortestSingleText) {
+    const struct {
+        float value;
+        const char *text;
+    } cases[] = {{2.2f, "2.2"},
+                 {3.0f, "3"},
+                 {1e-5f, "1e-05"},
+                 {4.99999999f, "5"},
+                 {std::numeric_limits<float>::infinity(), "inf"},
+                 {-std::numeric_limits<float>::infinity(), "-inf"},
+                 {std::numeric_limits<float>::quiet_NaN(), "nan"},
+                 {-std::numeric_limits<float>::quiet_NaN(), "-nan"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(formatSingle(c.value), c.text) << c.text;
+    }
+}
+
+TEST(ReportLines, SettingsLineAndCommandLine) {
+    report::Run one = runOf({channel(2.2f, {0, 1})});
+    EXPECT_EQ(settingsLine(one),
+              "GCLK 130, frame frequency 60, refresh frequency 960, gamma 2.2, merge-bit 0, delta 0");
+    EXPECT_EQ(commandLine(one),
+              "--gclk 130 --frame-fre 60 --refresh-fre 960 --gamma 2.2 --merge-bit 0 --delta 0");
+
+    report::Run three = runOf({channel(2.2f, {0}), channel(2.4f, {0}), channel(2.6f, {0})});
+    three.gclk = 256;
+    three.doubleFre = 4;
+    three.mergeBit = 1;
+    three.delta = -3;
+    EXPECT_EQ(settingsLine(three),
+              "GCLK 256 (double-fre 4), frame frequency 60, refresh frequency 960, gamma "
+              "2.2/2.4/2.6 (red/green/blue), merge-bit 1, delta -3");
+    EXPECT_EQ(commandLine(three),
+              "--double-fre 4 --frame-fre 60 --refresh-fre 960 --gamma 2.2,2.4,2.6 --merge-bit 1 "
+              "--delta -3");
+    EXPECT_EQ(derivedLine(three), "real gray level 2079, bit depth 12, result = cutoff * 2^4 = cutoff * 16");
+}
+
+TEST(ReportLines, RejectionNamesTheTypedGammaAndTheChannel) {
+    report::Run run = runOf({channel(0.0f, {}, 1)});
+    run.channels[0].gammaText = "1e-50";
+    EXPECT_EQ(rejectionText(run, 0),
+              "gamma 1e-50 is out of range: the gamma exponent must lie strictly between 1 and 5");
+    report::Run three = runOf({channel(2.2f, {0}), channel(6.0f, {0}, 1), channel(2.6f, {0})});
+    EXPECT_EQ(rejectionText(three, 1),
+              "green gamma 6 is out of range: the gamma exponent must lie strictly between 1 and 5");
+}
+
+TEST(ReportWarnings, OneLinePerProblemWithTheFirstCodeAndCount) {
+    // Above 16 bits at codes 2 and 3, falling at codes 2 -> 3 and 4 -> 5.
+    const Table bad{0, 100, 70000, 66000, 200, 150};
+    report::Run one = runOf({channel(2.2f, bad)});
+    const std::vector<std::string> expected{
+        "2 result entries lie outside 0..65535, which a 16-bit register cannot hold; the first "
+        "is code 2 = 70000",
+        "the result table falls 3 times; the first from code 2 = 70000 to code 3 = 66000"};
+    EXPECT_EQ(warnings(one), expected);
+    EXPECT_EQ(formatWarnings(one), "warning: " + expected[0] + "\nwarning: " + expected[1] + "\n");
+
+    const Table negative{0, -1, 5};
+    report::Run three = runOf({channel(2.2f, {0, 1, 2}), channel(2.4f, negative), channel(2.6f, {0, 1})});
+    const std::vector<std::string> lines = warnings(three);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "green channel: 1 result entry lies outside 0..65535, which a 16-bit register "
+              "cannot hold; the first is code 1 = -1");
+    EXPECT_EQ(lines[1],
+              "green channel: the result table falls 1 time; the first from code 0 = 0 to code 1 "
+              "= -1");
+
+    EXPECT_TRUE(warnings(runOf({channel(2.2f, {0, 16, 32, 65535})})).empty());
+    EXPECT_TRUE(warnings(runOf({channel(2.2f, {})})).empty());
+}
+
+TEST(ReportRender, RefusesAnEmptyResultInEveryFormat) {
+    report::Run three = runOf({channel(2.2f, {0, 1}), channel(2.4f, {}, 2), channel(2.6f, {0, 1})});
+    for (const Format format :
+         {Format::Table, Format::Csv, Format::Json, Format::C, Format::Values}) {
+        const Rendered out = render(three, FormatOptions{format});
+        EXPECT_FALSE(out.ok) << formatName(format);
+        EXPECT_TRUE(out.text.empty());
+        EXPECT_EQ(out.error,
+                  "nothing written: the result table of the green channel is empty (the cutoff "
+                  "stage refused these settings)");
+    }
+}
+
+TEST(ReportRender, CheckedCHeaders) {
+    const report::Run run = runOf({channel(2.2f, {0, 65535, 65536})});
+    const struct {
+        const char *name;
+        CType type;
+        const char *error;  // empty: accepted
+    } cases[] = {
+        {"panel", CType::Int32, ""},
+        {"panel", CType::Uint32, ""},
+        {"panel", CType::Uint16,
+         "no C header written: uint16_t cannot hold code 2 = 65536 (it holds 0..65535); use "
+         "--c-type int32_t"},
+        {"int", CType::Int32, "--c-name: 'int' is a C keyword"},
+        {"", CType::Int32,
+         "--c-name: '' is not a C identifier (letters, digits and '_', not starting with a "
+         "digit)"},
+    };
+    for (const auto &c : cases) {
+        FormatOptions options{Format::C, c.name, c.type, false};
+        const Rendered out = render(run, options);
+        EXPECT_EQ(out.ok, std::string(c.error).empty()) << c.name << " " << cTypeName(c.type);
+        EXPECT_EQ(out.error, c.error);
+    }
+    const Rendered negative =
+        render(runOf({channel(2.2f, {0, -5})}), FormatOptions{Format::C, "t", CType::Uint32});
+    EXPECT_EQ(negative.error,
+              "no C header written: uint32_t cannot hold code 1 = -5 (it holds no negative value); "
+              "use --c-type int32_t");
+}
+
+TEST(ReportRender, CNames) {
+    const struct {
+        const char *name;
+        const char *problem;  // the start of the message; empty: accepted
+    } cases[] = {{"panel_gamma", ""},       {"Gamma2", ""},
+                 {"x", ""},                 {"2x", "'2x' is not a C identifier"},
+                 {"a-b", "'a-b' is not a C identifier"},
+                 {"while", "'while' is a C keyword"},
+                 {"_Bool", "'_Bool' is a C keyword"},
+                 {"constexpr", "'constexpr' is a C keyword"},
+                 {"_table", "'_table' is reserved"},
+                 {"size_t", "'size_t' is reserved: names ending in '_t'"}};
+    for (const auto &c : cases) {
+        const std::string problem = cNameProblem(c.name);
+        EXPECT_EQ(problem.substr(0, std::string(c.problem).size()), c.problem) << c.name;
+        EXPECT_EQ(problem.empty(), std::string(c.problem).empty()) << c.name;
+    }
+}
+
+TEST(ReportFormats, ThreeChannelShapes) {
+    report::Run three = runOf({channel(2.2f, {0, 16}), channel(2.4f, {0, 32}), channel(2.6f, {0, 48})});
+    EXPECT_EQ(formatValues(three), "0 0 0\n16 32 48\n");
+    EXPECT_EQ(formatCsv(three),
+              "code,standard_r,standard_g,standard_b,optimized_r,optimized_g,optimized_b,"
+              "cutoff_r,cutoff_g,cutoff_b,result_r,result_g,result_b\n"
+              "0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+              "1,16,32,48,16,32,48,16,32,48,16,32,48\n");
+    const std::string table = formatTable(three);
+    EXPECT_NE(table.find("\ncode  result_r  result_g  result_b\n   0         0         0         0\n"
+                         "   1        16        32        48\n"),
+              std::string::npos)
+        << table;
+    const std::string header = formatCHeader(three, FormatOptions{Format::C, "lut", CType::Int32, true});
+    for (const char *part : {"static const int32_t lut_r[2] = {\n    0x0000, 0x0010\n};",
+                             "static const int32_t lut_g[2] = {\n    0x0000, 0x0020\n};",
+                             "static const int32_t lut_b[2] = {\n    0x0000, 0x0030\n};",
+                             "#ifndef LUT_H"}) {
+        EXPECT_NE(header.find(part), std::string::npos) << part << "\n" << header;
+    }
+    const std::string json = formatJson(three);
+    for (const char *part : {"\"channels\": [", "\"channel\": \"red\"", "\"channel\": \"blue\"",
+                             "\"gamma\": 2.6"}) {
+        EXPECT_NE(json.find(part), std::string::npos) << part;
+    }
+}
+
+TEST(ReportFormats, MissingEntriesAndSpecialValues) {
+    Channel c = channel(std::numeric_limits<float>::quiet_NaN(), {0, 16, 32});
+    c.tables.cutoff = {};
+    c.code = 1;
+    const report::Run run = runOf({c});
+    EXPECT_EQ(formatCsv(run), "code,standard,optimized,cutoff,result\n0,0,0,,0\n1,16,16,,16\n2,32,32,,32\n");
+    EXPECT_NE(formatJson(run).find("\"gamma\": null"), std::string::npos);
+    // INT32_MIN has no literal of its own type.
+    const report::Run minimum = runOf({channel(2.2f, {INT32_MIN})});
+    EXPECT_NE(formatCHeader(minimum, FormatOptions{Format::C, "t"}).find("(-2147483647 - 1)"),
+              std::string::npos);
+}
+
+TEST(ReportCompute, ThreeChannelsAsThreeComputations) {
+    report::Run run = runOf({channel(2.2f, {}), channel(2.4f, {}), channel(6.0f, {})});
+    computeRun(run);
+    for (std::size_t i = 0; i < 3; ++i) {
+        Tables expected;
+        const int32_t code = computeTables(coreSettings(run, i), expected);
+        EXPECT_EQ(run.channels[i].code, code);
+        EXPECT_EQ(run.channels[i].tables.result, expected.result);
+        EXPECT_EQ(run.channels[i].tables.standard, expected.standard);
+    }
+    EXPECT_EQ(run.channels[2].code, 1);
+    EXPECT_FALSE(run.accepted());
+}
+
+}  // namespace
+}  // namespace gclkgamma::report

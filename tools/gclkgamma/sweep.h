@@ -1,0 +1,30 @@
+// gclkgamma sweep: one row of figures per setting of a grid or a settings
+// file, computed on several threads and written in the order of the settings.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "options.h"
+
+namespace gclkgamma::tool {
+
+// One setting of a sweep.
+struct SweepSetting {
+    int32_t gclk = 0;
+    std::optional<int32_t> doubleFre;  // the multiple, when the setting gives one
+    int32_t frameFre = 0;
+    int32_t refreshFre = 0;
+    float gamma = 3.0f;
+    int32_t mergeBit = 0;
+    int32_t delta = 0;
+};
+
+// Runs the sweep and writes its rows; returns the exit status.  The settings
+// file is read twice: once to check every row (a bad row stops the sweep
+// before anything is written), once while computing, so that no more than a
+// window of rows is ever held in memory.
+int runSweep(const SweepOptions &options);
+
+}  // namespace gclkgamma::tool
