@@ -1,49 +1,66 @@
-// Benchmarks of process(), of the pure computation, and of the two costly
-// stages, the scan order and
-// the cutoff table, at the bit depths 11..16 and every merge-bit mode, next to
-// two references measured in the same run:
+// Benchmarks of process(), of the pure computation, and of the cutoff stage,
+// at the bit depths 11..16 and every merge-bit mode, next to references
+// measured in the same run:
 //
+//  - the floor: the least work that gives the same tables and trace, written
+//    here step by step: the 256 powers as the standard curve computes them,
+//    the optimized curve with the delta, the trace formatted with
+//    std::to_chars and written once to a discarding sink, the cutoff table
+//    by selection, and the shift into the result table;
 //  - the literal cutoff walk: process() with CutoffMethod::kLiteralWalk, and
 //    the literal stage alone on the same inputs;
-//  - the floor: the plain bit-reversed order by integer operations and one
-//    pass over its values, the least a process() call has to do; and a
-//    stricter floor that builds the order by prefix doubling, as the library
-//    does.
+//  - the scan order, which the fast method no longer builds, for scale.
 //
 // The real gray level of each depth lies just above a power of two (1025,
 // 2049, ..., 32769), where the most scan values remain behind the dropped
-// ones.  Absolute times drift on a shared machine; times taken in the same
-// run drift together, so after the runs the program prints their ratios.
-// It also counts the allocations a process() call makes once its tables
-// have grown, which should be none.
+// ones.  At 16 bits the same calls also run with deltas that put the
+// optimized values where the cutoff threshold o + c can pass INT32_MAX.
+// Absolute times drift on a shared machine; times taken in the same run
+// drift together, so after the runs the program prints their ratios, and
+// the throughput of computeTables() on 1 and on 8 threads at once.  It also
+// counts the allocations a call makes once its tables have grown, which
+// should be none.
+//
+// Options besides Google Benchmark's: --throughput_seconds=S, the length of
+// each throughput measurement (0.5 by default, 0 to skip it).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "allocation_count.h"
+#include "common/int32_arith.h"
 #include "context/gamma_correction.h"
 #include "pipeline/compute.h"
 #include "pipeline/cutoff_table.h"
 #include "pipeline/driver.h"
 #include "pipeline/scan_order.h"
+#include "pipeline/standard_curve.h"
 #include "test_support.h"
 
 namespace {
 
 using gclkgamma::CutoffMethod;
-using gclkgamma::testing::DiscardStream;
-using gclkgamma::testing::g_allocations;
 using gclkgamma::GammaCorrection;
 using gclkgamma::Table;
+using gclkgamma::testing::DiscardStream;
+using gclkgamma::testing::g_allocations;
 
 struct Depth {
     int32_t bits;
@@ -52,24 +69,49 @@ struct Depth {
 
 constexpr Depth kDepths[] = {{11, 1025}, {12, 2049}, {13, 4097},
                              {14, 8193}, {15, 16385}, {16, 32769}};
+constexpr Depth kDeepest = kDepths[std::size(kDepths) - 1];
 constexpr int32_t kMergeBits[] = {0, 1, 2, 3};
+
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+// Parameter sets at 16 bits, R = 32769, whose delta puts the inner
+// optimized values on or past the line where o + (values left) reaches
+// INT32_MAX: every threshold wrapping at once (INT32_MAX - 5), values just on
+// either side of the line (32766 values remain), half of them past it, and
+// the two slowest of a sweep over gamma 1.1, 2.2, 4.9 and deltas from
+// INT32_MAX - 140000 up in steps of 137.
+struct WrapSet {
+    float gamma;
+    int32_t delta;
+};
+constexpr WrapSet kWrapSets[] = {{2.2f, kMax - 5},         {2.2f, kMax - 32766},
+                                 {2.2f, kMax - 32766 - 40}, {2.2f, kMax - 16384},
+                                 {2.2f, kMax - 65536},     {4.9f, kMax - 93831},
+                                 {1.1f, kMax - 133424}};
 
 // Settings for real gray level `level`: GCLK = R + 1 at equal refresh and
 // frame frequencies.
-gclkgamma::Settings settingsFor(int32_t level, int32_t mergeBit) {
+gclkgamma::Settings settingsFor(int32_t level, int32_t mergeBit, int32_t delta = 0,
+                                float gamma = 2.2f) {
     gclkgamma::Settings s;
     s.gclk = level + 1;
     s.refreshFre = 60;
     s.frameFre = 60;
-    s.gamma = 2.2f;
+    s.gamma = gamma;
     s.mergeBit = mergeBit;
+    s.delta = delta;
     return s;
 }
 
-void processBench(benchmark::State &state, Depth depth, int32_t mergeBit,
+void recordAllocations(benchmark::State &state, std::uint64_t before) {
+    state.counters["allocs/call"] = static_cast<double>(g_allocations - before) /
+                                    static_cast<double>(state.iterations());
+}
+
+void processBench(benchmark::State &state, Depth depth, int32_t mergeBit, WrapSet set,
                   CutoffMethod method) {
-    GammaCorrection g =
-        gclkgamma::testing::validatedContext(settingsFor(depth.realGrayLevel, mergeBit));
+    GammaCorrection g = gclkgamma::testing::validatedContext(
+        settingsFor(depth.realGrayLevel, mergeBit, set.delta, set.gamma));
     if (g.m_RealGrayLevel != depth.realGrayLevel || g.m_GrayLevelBit != depth.bits) {
         state.SkipWithError("the parameters do not give the intended gray level");
         return;
@@ -84,13 +126,13 @@ void processBench(benchmark::State &state, Depth depth, int32_t mergeBit,
         benchmark::DoNotOptimize(g.m_gamma_Result.data());
         benchmark::ClobberMemory();
     }
-    state.counters["allocs/call"] = static_cast<double>(g_allocations - before) /
-                                    static_cast<double>(state.iterations());
+    recordAllocations(state, before);
 }
 
 // The pure computation: validation and the four tables, no trace.
-void computeBench(benchmark::State &state, Depth depth, int32_t mergeBit) {
-    const gclkgamma::Settings settings = settingsFor(depth.realGrayLevel, mergeBit);
+void computeBench(benchmark::State &state, Depth depth, int32_t mergeBit, WrapSet set) {
+    const gclkgamma::Settings settings =
+        settingsFor(depth.realGrayLevel, mergeBit, set.delta, set.gamma);
     gclkgamma::Tables tables;
     gclkgamma::Workspace workspace;
     gclkgamma::computeTables(settings, tables, workspace);  // grows the tables once
@@ -104,8 +146,85 @@ void computeBench(benchmark::State &state, Depth depth, int32_t mergeBit) {
         benchmark::DoNotOptimize(tables.result.data());
         benchmark::ClobberMemory();
     }
-    state.counters["allocs/call"] = static_cast<double>(g_allocations - before) /
-                                    static_cast<double>(state.iterations());
+    recordAllocations(state, before);
+}
+
+// The least work for the output of one call, in fixed storage.
+class Floor {
+public:
+    Floor(Depth depth, int32_t mergeBit, int32_t delta)
+        : depth_(depth),
+          keptLowBits_(gclkgamma::keptLowBitsFor(mergeBit, depth.realGrayLevel)),
+          gamma_(settingsFor(depth.realGrayLevel, mergeBit, delta).gamma),
+          delta_(delta) {}
+
+    void run(std::ostream &sink) {
+        // The 256 powers, as the standard curve computes them.
+        gclkgamma::buildStandardCurve(gamma_, depth_.realGrayLevel, standard_);
+        // The optimized curve with the delta on its inner entries.
+        const std::size_t n = standard_.size();
+        optimized_.resize(n);
+        int32_t repeats = 0;
+        optimized_[0] = 0;
+        for (std::size_t i = 1; i + 1 < n; ++i) {
+            repeats = gclkgamma::wrapAdd(repeats, standard_[i] == standard_[i - 1] ? 1 : 0);
+            optimized_[i] = gclkgamma::wrapAdd(gclkgamma::wrapAdd(standard_[i], repeats), delta_);
+        }
+        optimized_[n - 1] = standard_[n - 1];
+        // The trace, formatted into one buffer and written once.
+        char *at = trace_.data();
+        char *const end = trace_.data() + trace_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            at = std::to_chars(at, end, static_cast<int32_t>(i)).ptr;
+            std::memcpy(at, " = ", 3);
+            at = std::to_chars(at + 3, end, gclkgamma::wrapShl(optimized_[i], 3)).ptr;
+            std::memcpy(at, "\r\n", 2);
+            at += 2;
+        }
+        sink.write(trace_.data(), at - trace_.data());
+        sink.flush();
+        // The cutoff table by selection, and the shift.
+        gclkgamma::buildCutoffTableFromOrder(depth_.bits, keptLowBits_, depth_.realGrayLevel,
+                                             optimized_, cutoff_);
+        const int32_t shift = 16 - depth_.bits;
+        result_.resize(cutoff_.size());
+        for (std::size_t i = 0; i < cutoff_.size(); ++i) {
+            result_[i] = gclkgamma::wrapShl(cutoff_[i], shift);
+        }
+    }
+
+    const Table &result() const { return result_; }
+
+private:
+    Depth depth_;
+    int32_t keptLowBits_;
+    float gamma_;
+    int32_t delta_;
+    Table standard_;
+    Table optimized_;
+    Table cutoff_;
+    Table result_;
+    // Longest line: "255 = -2147483648\r\n".
+    std::array<char, 256 * (3 + 3 + 11 + 2)> trace_{};
+};
+
+void floorBench(benchmark::State &state, Depth depth, int32_t mergeBit, int32_t delta) {
+    Floor floor(depth, mergeBit, delta);
+    DiscardStream sink;
+    floor.run(sink);
+    gclkgamma::Tables tables;
+    gclkgamma::computeTables(settingsFor(depth.realGrayLevel, mergeBit, delta), tables);
+    if (floor.result() != tables.result) {
+        state.SkipWithError("the floor gave another result table than the computation");
+        return;
+    }
+    const std::uint64_t before = g_allocations;
+    for (auto _ : state) {
+        floor.run(sink);
+        benchmark::DoNotOptimize(floor.result().data());
+        benchmark::ClobberMemory();
+    }
+    recordAllocations(state, before);
 }
 
 void scanOrderBench(benchmark::State &state, int32_t bits, int32_t keptLowBits) {
@@ -118,20 +237,20 @@ void scanOrderBench(benchmark::State &state, int32_t bits, int32_t keptLowBits) 
     }
 }
 
-// The cutoff stage alone, on the inputs process() gives it.
+// The cutoff stage alone, on the inputs process() gives it: by selection,
+// or by the literal walk over a built order.
 void cutoffBench(benchmark::State &state, Depth depth, int32_t mergeBit,
                  CutoffMethod method) {
     gclkgamma::Tables tables;
     gclkgamma::computeTables(settingsFor(depth.realGrayLevel, mergeBit), tables);
+    const int32_t k = gclkgamma::keptLowBitsFor(mergeBit, tables.realGrayLevel);
     Table scan;
-    gclkgamma::buildScanOrder(depth.bits,
-                              gclkgamma::keptLowBitsFor(mergeBit, tables.realGrayLevel), scan);
+    gclkgamma::buildScanOrder(depth.bits, k, scan);
     Table out;
-    gclkgamma::CutoffScratch scratch;
     for (auto _ : state) {
         if (method == CutoffMethod::kFast) {
-            gclkgamma::buildCutoffTable(scan, tables.realGrayLevel, tables.optimized, out,
-                                        scratch);
+            gclkgamma::buildCutoffTableFromOrder(depth.bits, k, tables.realGrayLevel,
+                                                 tables.optimized, out);
         } else {
             gclkgamma::buildCutoffTableByWalking(scan, tables.realGrayLevel, tables.optimized,
                                                  out);
@@ -140,67 +259,26 @@ void cutoffBench(benchmark::State &state, Depth depth, int32_t mergeBit,
         benchmark::ClobberMemory();
     }
     if (out != tables.cutoff) {
-        state.SkipWithError("the stage alone gave another table than process()");
+        state.SkipWithError("the stage alone gave another table than the computation");
     }
 }
 
-// One pass over the values of `order`, the least a cutoff stage must do.
-uint64_t passOver(const std::vector<uint32_t> &order) {
-    uint64_t sum = 0;
-    for (const uint32_t v : order) {
-        sum += v;
-    }
-    return sum;
-}
+constexpr WrapSet kOrdinary{2.2f, 0};
 
-// The floor: the plain bit-reversed order of 2^bits numbers by integer
-// operations on each entry, rev(n) = rev(n >> 1) >> 1 | (n & 1) << (bits - 1),
-// and one pass over its values.
-void floorBench(benchmark::State &state, int32_t bits) {
-    const uint32_t count = uint32_t{1} << bits;
-    const uint32_t top = static_cast<uint32_t>(bits) - 1;
-    std::vector<uint32_t> order(count);
-    for (auto _ : state) {
-        order[0] = 0;
-        for (uint32_t n = 1; n < count; ++n) {
-            order[n] = (order[n >> 1] >> 1) | ((n & 1u) << top);
-        }
-        benchmark::DoNotOptimize(passOver(order));
-        benchmark::ClobberMemory();
+std::string callName(const char *kind, Depth depth, int32_t mergeBit, WrapSet set = kOrdinary) {
+    std::string name = std::string(kind) + "/bits:" + std::to_string(depth.bits) +
+                       "/R:" + std::to_string(depth.realGrayLevel) +
+                       "/merge:" + std::to_string(mergeBit);
+    if (set.delta != 0) {
+        char gamma[16];
+        std::snprintf(gamma, sizeof gamma, "%.1f", static_cast<double>(set.gamma));
+        name += "/gamma:" + std::string(gamma) + "/delta:" + std::to_string(set.delta);
     }
-}
-
-// A stricter floor: the same order built as the library builds it, by
-// doubling the filled prefix (one sequential pass per bit), and one pass.
-void doublingFloorBench(benchmark::State &state, int32_t bits) {
-    const uint32_t count = uint32_t{1} << bits;
-    std::vector<uint32_t> order(count);
-    for (auto _ : state) {
-        order[0] = 0;
-        uint32_t bit = count >> 1;
-        for (uint32_t filled = 1; filled < count; filled *= 2, bit >>= 1) {
-            for (uint32_t i = 0; i < filled; ++i) {
-                order[filled + i] = order[i] | bit;
-            }
-        }
-        benchmark::DoNotOptimize(passOver(order));
-        benchmark::ClobberMemory();
-    }
-}
-
-std::string processName(const char *kind, Depth depth, int32_t mergeBit) {
-    return std::string(kind) + "/bits:" + std::to_string(depth.bits) +
-           "/R:" + std::to_string(depth.realGrayLevel) + "/merge:" + std::to_string(mergeBit);
+    return name;
 }
 
 std::string scanOrderName(int32_t bits, int32_t keptLowBits) {
     return "scan_order/bits:" + std::to_string(bits) + "/k:" + std::to_string(keptLowBits);
-}
-
-std::string floorName(int32_t bits) { return "floor/bits:" + std::to_string(bits); }
-
-std::string doublingFloorName(int32_t bits) {
-    return "floor_doubling/bits:" + std::to_string(bits);
 }
 
 double least(const std::vector<double> &values) {
@@ -217,25 +295,31 @@ void add(const std::string &name, Args &&...args) {
 void registerAll() {
     for (const Depth depth : kDepths) {
         for (const int32_t merge : kMergeBits) {
-            add(processName("process", depth, merge), processBench, depth, merge,
+            add(callName("floor", depth, merge), floorBench, depth, merge, 0);
+            add(callName("process", depth, merge), processBench, depth, merge, kOrdinary,
                 CutoffMethod::kFast);
-            add(processName("compute", depth, merge), computeBench, depth, merge);
-            add(processName("process_literal", depth, merge), processBench, depth, merge,
-                CutoffMethod::kLiteralWalk);
-            add(processName("cutoff", depth, merge), cutoffBench, depth, merge,
+            add(callName("compute", depth, merge), computeBench, depth, merge, kOrdinary);
+            add(callName("process_literal", depth, merge), processBench, depth, merge,
+                kOrdinary, CutoffMethod::kLiteralWalk);
+            add(callName("cutoff", depth, merge), cutoffBench, depth, merge,
                 CutoffMethod::kFast);
-            add(processName("cutoff_literal", depth, merge), cutoffBench, depth, merge,
+            add(callName("cutoff_literal", depth, merge), cutoffBench, depth, merge,
                 CutoffMethod::kLiteralWalk);
             const int32_t k = gclkgamma::keptLowBitsFor(merge, depth.realGrayLevel);
             add(scanOrderName(depth.bits, k), scanOrderBench, depth.bits, k);
         }
-        add(floorName(depth.bits), floorBench, depth.bits);
-        add(doublingFloorName(depth.bits), doublingFloorBench, depth.bits);
+    }
+    for (const int32_t merge : kMergeBits) {
+        for (const WrapSet set : kWrapSets) {
+            add(callName("process", kDeepest, merge, set), processBench, kDeepest, merge, set,
+                CutoffMethod::kFast);
+            add(callName("compute", kDeepest, merge, set), computeBench, kDeepest, merge, set);
+        }
     }
 }
 
 // The console report, and for each benchmark the least CPU time per
-// iteration over its repetitions, kept for the ratio table.
+// iteration over its repetitions, kept for the ratio tables.
 class RecordingReporter final : public benchmark::ConsoleReporter {
 public:
     struct Record {
@@ -275,15 +359,17 @@ private:
     std::map<std::string, Record> records_;
 };
 
-void printMicroseconds(const RecordingReporter::Record *r) {
+using Record = RecordingReporter::Record;
+
+void printMicroseconds(const Record *r) {
     if (r == nullptr) {
-        std::printf(" %10s", "-");
+        std::printf(" %9s", "-");
     } else {
-        std::printf(" %10.1f", r->seconds * 1e6);
+        std::printf(" %9.2f", r->seconds * 1e6);
     }
 }
 
-void printRatio(const RecordingReporter::Record *a, const RecordingReporter::Record *b) {
+void printRatio(const Record *a, const Record *b) {
     if (a == nullptr || b == nullptr || b->seconds <= 0) {
         std::printf(" %9s", "-");
     } else {
@@ -291,48 +377,198 @@ void printRatio(const RecordingReporter::Record *a, const RecordingReporter::Rec
     }
 }
 
+void printAllocations(std::initializer_list<const Record *> records) {
+    double most = -1;
+    for (const Record *r : records) {
+        if (r != nullptr) {
+            most = std::max(most, r->allocationsPerCall);
+        }
+    }
+    if (most < 0) {
+        std::printf(" %7s\n", "-");
+    } else {
+        std::printf(" %7.2f\n", most);
+    }
+}
+
 void printRatioTable(const RecordingReporter &report) {
     std::printf("\nCPU time per call in microseconds (least over repetitions) and ratios "
                 "within this run\n");
-    std::printf("%4s %6s %5s %10s %10s %10s %10s %10s %10s %10s %10s %9s %9s %9s %9s %7s\n",
-                "bits", "R", "merge", "process", "compute", "literal", "floor", "floor2", "scan",
-                "cutoff", "cut.lit.", "lit/proc", "proc/flr", "proc/fl2", "clit/cut", "allocs");
+    std::printf("%4s %6s %5s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %7s\n", "bits", "R",
+                "merge", "floor", "process", "compute", "literal", "cutoff", "cut.lit.", "scan",
+                "proc/flr", "comp/flr", "lit/proc", "clit/cut", "allocs");
     for (const Depth depth : kDepths) {
-        const auto *floor = report.find(floorName(depth.bits));
-        const auto *floor2 = report.find(doublingFloorName(depth.bits));
         for (const int32_t merge : kMergeBits) {
-            const auto *process = report.find(processName("process", depth, merge));
-            const auto *compute = report.find(processName("compute", depth, merge));
-            const auto *literal = report.find(processName("process_literal", depth, merge));
-            const auto *cutoff = report.find(processName("cutoff", depth, merge));
-            const auto *cutoffLiteral = report.find(processName("cutoff_literal", depth, merge));
+            const auto *floor = report.find(callName("floor", depth, merge));
+            const auto *process = report.find(callName("process", depth, merge));
+            const auto *compute = report.find(callName("compute", depth, merge));
+            const auto *literal = report.find(callName("process_literal", depth, merge));
+            const auto *cutoff = report.find(callName("cutoff", depth, merge));
+            const auto *cutoffLiteral = report.find(callName("cutoff_literal", depth, merge));
             const auto *scan = report.find(
                 scanOrderName(depth.bits, gclkgamma::keptLowBitsFor(merge, depth.realGrayLevel)));
             std::printf("%4d %6d %5d", depth.bits, depth.realGrayLevel, merge);
-            for (const auto *r : {process, compute, literal, floor, floor2, scan, cutoff, cutoffLiteral}) {
+            for (const auto *r : {floor, process, compute, literal, cutoff, cutoffLiteral, scan}) {
                 printMicroseconds(r);
             }
-            printRatio(literal, process);
             printRatio(process, floor);
-            printRatio(process, floor2);
+            printRatio(compute, floor);
+            printRatio(literal, process);
             printRatio(cutoffLiteral, cutoff);
-            if (process == nullptr || compute == nullptr) {
-                std::printf(" %7s\n", "-");
-            } else {
-                std::printf(" %7.2f\n",
-                            std::max(process->allocationsPerCall, compute->allocationsPerCall));
+            printAllocations({floor, process, compute});
+        }
+    }
+    std::printf("floor: the least work for the same output (powers, optimized curve, trace "
+                "by to_chars written once, cutoff by selection, shift).\n"
+                "Targets at 16 bits: proc/flr and comp/flr <= 1.5 for every merge bit; "
+                "lit/proc >= 500.\n");
+
+    std::printf("\nWrapping thresholds at %d bits, R = %d: each call against the ordinary "
+                "call of the same merge bit\n",
+                kDeepest.bits, kDeepest.realGrayLevel);
+    std::printf("%5s %5s %11s %9s %9s %9s %9s %7s\n", "merge", "gamma", "delta", "process",
+                "compute", "proc/ord", "comp/ord", "allocs");
+    double worst = 0;
+    std::string worstName = "-";
+    for (const int32_t merge : kMergeBits) {
+        const auto *process = report.find(callName("process", kDeepest, merge));
+        const auto *compute = report.find(callName("compute", kDeepest, merge));
+        for (const WrapSet set : kWrapSets) {
+            const auto *wrapProcess = report.find(callName("process", kDeepest, merge, set));
+            const auto *wrapCompute = report.find(callName("compute", kDeepest, merge, set));
+            std::printf("%5d %5.1f %11d", merge, static_cast<double>(set.gamma), set.delta);
+            printMicroseconds(wrapProcess);
+            printMicroseconds(wrapCompute);
+            printRatio(wrapProcess, process);
+            printRatio(wrapCompute, compute);
+            printAllocations({wrapProcess, wrapCompute});
+            const std::pair<const Record *, const Record *> pairs[] = {{wrapProcess, process},
+                                                                       {wrapCompute, compute}};
+            for (const auto &[a, b] : pairs) {
+                if (a != nullptr && b != nullptr && b->seconds > 0 &&
+                    a->seconds / b->seconds > worst) {
+                    worst = a->seconds / b->seconds;
+                    worstName = callName(a == wrapProcess ? "process" : "compute", kDeepest,
+                                         merge, set);
+                }
             }
         }
     }
-    std::printf("floor: the bit-reversed order entry by entry plus one pass; floor2: the same "
-                "order by prefix doubling plus one pass.\n"
-                "Targets at 16 bits, R = 32769: lit/proc >= 100 and proc/flr <= 2.\n");
+    std::printf("Worst: %.2f (%s); target <= 3.\n", worst, worstName.c_str());
     std::fflush(stdout);
+}
+
+// What one thread of the throughput measurement uses, a cache line apart
+// from the next thread's so that no thread slows another by writing nearby.
+struct alignas(64) ThreadState {
+    gclkgamma::Tables tables;
+    gclkgamma::Workspace workspace;
+    uint64_t done = 0;
+};
+
+// Tables per second over all threads, by the wall clock and per second of
+// processor time the threads used: the first is the throughput, the second
+// shows whether threads slow each other down or only wait for a processor
+// on a busy machine.
+struct Throughput {
+    double perSecond = 0;
+    double perProcessorSecond = 0;
+};
+
+// computeTables() on `threads` threads at once, each with its own tables,
+// for about `seconds`.
+Throughput throughput(int threads, double seconds) {
+    const gclkgamma::Settings settings = settingsFor(kDeepest.realGrayLevel, 0);
+    std::vector<ThreadState> states(static_cast<std::size_t>(threads));
+    for (ThreadState &state : states) {
+        gclkgamma::computeTables(settings, state.tables, state.workspace);  // grown here, once
+    }
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> pool;
+    for (ThreadState &state : states) {
+        pool.emplace_back([&] {
+            ready.fetch_add(1);
+            while (!go.load(std::memory_order_acquire)) {
+            }
+            uint64_t done = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                benchmark::DoNotOptimize(
+                    gclkgamma::computeTables(settings, state.tables, state.workspace));
+                ++done;
+            }
+            state.done = done;
+        });
+    }
+    while (ready.load() != threads) {
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t processorStart = std::clock();
+    go.store(true, std::memory_order_release);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stop.store(true);
+    for (std::thread &t : pool) {
+        t.join();
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double processorSeconds =
+        static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
+    uint64_t total = 0;
+    for (const ThreadState &state : states) {
+        total += state.done;
+    }
+    const auto tables = static_cast<double>(total);
+    return {tables / elapsed.count(), processorSeconds > 0 ? tables / processorSeconds : 0};
+}
+
+void printThroughput(double seconds) {
+    Throughput single;
+    Throughput eight;
+    for (int round = 0; round < 3; ++round) {
+        const Throughput one = throughput(1, seconds);
+        const Throughput many = throughput(8, seconds);
+        if (one.perSecond > single.perSecond) {
+            single = one;
+        }
+        if (many.perSecond > eight.perSecond) {
+            eight = many;
+        }
+    }
+    std::printf("\ncomputeTables() at %d bits, R = %d, merge bit 0, best of 3 runs of %.2f s "
+                "(%u hardware threads):\n"
+                "  1 thread  %9.0f tables/s, %9.0f per processor second\n"
+                "  8 threads %9.0f tables/s, %9.0f per processor second\n"
+                "  8 threads / 1 thread: %.2f (target >= 6); per processor second: %.2f\n",
+                kDeepest.bits, kDeepest.realGrayLevel, seconds,
+                std::thread::hardware_concurrency(), single.perSecond, single.perProcessorSecond,
+                eight.perSecond, eight.perProcessorSecond, eight.perSecond / single.perSecond,
+                single.perProcessorSecond > 0
+                    ? eight.perProcessorSecond / single.perProcessorSecond
+                    : 0.0);
+    std::fflush(stdout);
+}
+
+// Takes --throughput_seconds=S out of the arguments.
+double takeThroughputSeconds(int &argc, char **argv) {
+    double seconds = 0.5;
+    const char *const prefix = "--throughput_seconds=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) {
+            seconds = std::strtod(argv[i] + std::strlen(prefix), nullptr);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return seconds;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+    const double throughputSeconds = takeThroughputSeconds(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -342,6 +578,9 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (!reporter.empty()) {
         printRatioTable(reporter);
+    }
+    if (throughputSeconds > 0) {
+        printThroughput(throughputSeconds);
     }
     benchmark::Shutdown();
     return 0;

@@ -32,6 +32,26 @@
  * The fifteen functions are NOT thread-safe.  Nothing is locked: call them
  * from one thread at a time (typically the host's UI thread).
  *
+ * Only the creation of that state is safe from several threads: when the
+ * first calls come from several threads at once, one state is created and
+ * every call works on it.  Anything else done from two threads at the same
+ * time is a data race on unguarded memory, with undefined behaviour.  What
+ * it does in practice:
+ *   - a setter racing another call may have its value lost, or the other
+ *     call may use the old value or the new one;
+ *   - a getter or isGammaCorrectionOverFlag() racing a call that changes
+ *     what it reads may return the old value, the new one or a mixture;
+ *   - two process() calls at once, or getCorrectedDataSet() during
+ *     process(), may leave or copy a table that mixes entries of the two
+ *     computations, and while a table grows (the first process() call, or
+ *     the first after its size changed) may read or write freed memory and
+ *     crash the host;
+ *   - the trace lines of two process() calls may interleave on standard
+ *     output, and the flag may be set while the tables are not yet complete.
+ * A host that must use the library from several threads serializes every
+ * call of the fifteen functions with one lock of its own, or uses the
+ * thread-safe interface below.
+ *
  * Beside them, the thread-safe interface at the end of this header
  * (gclkgamma_compute() and its two companions) computes the same tables
  * from settings passed in, on the caller's storage: it keeps no state,

@@ -32,7 +32,7 @@ fi
 # The benchmarks are built and run briefly so that they cannot rot; their
 # timings are reported, never checked.
 cmake --workflow --preset bench
-build/bench/bench/gclkgamma_bench --benchmark_min_time=0.01
+build/bench/bench/gclkgamma_bench --benchmark_min_time=0.01 --throughput_seconds=0.1
 
 # The release build, as it ships: it must compile cleanly at -O3 too.
 cmake --preset release >/dev/null

@@ -1,7 +1,10 @@
-// The fast cutoff method against the literal walk at the sizes the driver
-// uses: real scan orders of 11..16 bits, curves the pipeline makes and curves
-// it never makes (falls, repeats, negatives, values where o + c wraps), large
-// value lists that take the general path, and whole process() calls.
+// The fast cutoff methods against the literal walk at the sizes the driver
+// uses: the table from the shape of the order (no order built) and the table
+// from a given order, on real scan orders of 11..16 bits with every number
+// of kept bits, every small order with every real gray level, curves the
+// pipeline makes and curves it never makes (falls, repeats, negatives, jumps,
+// values where o + c wraps), large value lists that take the general path,
+// and the driver's cutoff stages over sequences of parameter sets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +14,11 @@
 #include <limits>
 #include <numeric>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/int32_arith.h"
-#include "context/gamma_correction.h"
+#include "pipeline/compute.h"
 #include "pipeline/cutoff_table.h"
 #include "pipeline/driver.h"
 #include "pipeline/optimized_curve.h"
@@ -61,6 +63,22 @@ protected:
         EXPECT_TRUE(sameTable(fast, literal));
     }
 
+    // The order of `bits` bits with `kept` low bits kept, three ways: the
+    // table from its shape, the table from the order itself, and the walk.
+    void expectSameForOrder(int32_t bits, int32_t kept, int32_t level, const Table &optimize) {
+        buildScanOrder(bits, kept, order_);
+        Table shaped{-7, 7};
+        Table literal{-7, 7};
+        const bool ranShaped =
+            buildCutoffTableFromOrder(bits, kept, level, optimize, shaped);
+        const bool ranLiteral = buildCutoffTableByWalking(order_, level, optimize, literal);
+        EXPECT_EQ(ranShaped, ranLiteral);
+        EXPECT_TRUE(sameTable(shaped, literal)) << "from the shape of the order";
+        Table fromOrder{-7, 7};
+        EXPECT_EQ(buildCutoffTable(order_, level, optimize, fromOrder, scratch_), ranLiteral);
+        EXPECT_TRUE(sameTable(fromOrder, literal)) << "from the order";
+    }
+
     int32_t pick(int32_t lo, int32_t hi) {
         return std::uniform_int_distribution<int32_t>(lo, hi)(rng_);
     }
@@ -78,6 +96,8 @@ protected:
     // 256 values that mostly rise from `start`, with repeats, falls and
     // negative stretches, and in the last quarter jumps to the top of the
     // range (a jump there takes every value left) and back.
+    Table wrapCurve(std::size_t n, int32_t size, int32_t remaining);
+
     Table wildCurve(int32_t start, int32_t span) {
         Table curve(256);
         int32_t value = start;
@@ -98,6 +118,7 @@ protected:
 
     std::mt19937 rng_{0x5eed2025};
     CutoffScratch scratch_;
+    Table order_;
 };
 
 // The real gray levels that matter for a depth: just above the power of two
@@ -110,11 +131,9 @@ std::vector<int32_t> levelsFor(int32_t bits, std::mt19937 &rng) {
 }
 
 TEST_F(Equivalence, RealScanOrdersWithDriverCurves) {
-    Table scan;
     for (int32_t bits = 11; bits <= 16; ++bits) {
         const std::vector<int32_t> levels = levelsFor(bits, rng_);
         for (int32_t kept = 0; kept <= 3; ++kept) {
-            buildScanOrder(bits, kept, scan);
             for (const int32_t level : levels) {
                 const float gamma = std::uniform_real_distribution<float>(1.05f, 4.95f)(rng_);
                 // No delta or a small one at the costliest level; elsewhere
@@ -126,22 +145,20 @@ TEST_F(Equivalence, RealScanOrdersWithDriverCurves) {
                 SCOPED_TRACE(::testing::Message() << bits << " bits, k " << kept << ", R "
                                                   << level << ", gamma " << gamma
                                                   << ", delta " << delta);
-                expectSame(scan, level, driverCurve(gamma, level, delta));
+                expectSameForOrder(bits, kept, level, driverCurve(gamma, level, delta));
             }
         }
     }
 }
 
 TEST_F(Equivalence, RealScanOrdersWithWildCurves) {
-    Table scan;
     for (int32_t bits = 11; bits <= 16; ++bits) {
         const int32_t n = int32_t{1} << bits;
         for (int32_t kept = 0; kept <= 3; ++kept) {
-            buildScanOrder(bits, kept, scan);
             for (const int32_t level : {n / 2 + 1, pick(0, n)}) {
                 SCOPED_TRACE(::testing::Message()
                              << bits << " bits, k " << kept << ", R " << level);
-                expectSame(scan, level, wildCurve(pick(-50, 50), n));
+                expectSameForOrder(bits, kept, level, wildCurve(pick(-50, 50), n));
             }
         }
     }
@@ -152,10 +169,8 @@ TEST_F(Equivalence, RealScanOrdersWithWildCurves) {
 // walk takes over with the values left.  Both sides of that line, after
 // every count of values taken so far from none to all.
 TEST_F(Equivalence, ThresholdWrapBoundary) {
-    Table scan;
-    buildScanOrder(12, 1, scan);
     const int32_t level = 2049;
-    const int32_t remaining = static_cast<int32_t>(scan.size()) - (level + 1);
+    const int32_t remaining = 4096 - (level + 1);
     for (const int32_t offset : {0, 1, 2, remaining / 2, remaining}) {
         // The edge lies where o + remaining just reaches INT32_MAX.
         const int32_t edge = kMax - remaining + offset;
@@ -164,9 +179,118 @@ TEST_F(Equivalence, ThresholdWrapBoundary) {
             // both sides of the line and beyond it.
             const Table optimize{0, before, edge - 1, edge, edge, kMax, kMin, 3, kMax};
             SCOPED_TRACE(::testing::Message() << "offset " << offset << ", before " << before);
-            expectSame(scan, level, optimize);
+            expectSameForOrder(12, 1, level, optimize);
             if (HasFailure()) {
                 return;
+            }
+        }
+    }
+}
+
+// n values for an order of `size` values of which `remaining` stay behind the
+// dropped ones: some ordinary ones first, then a mix around the line where
+// o + (values left) reaches INT32_MAX, so that some entries take the
+// smallest values left, some take values by place until the threshold wraps,
+// some find it wrapped already, and some fall back below the line.
+Table Equivalence::wrapCurve(std::size_t n, int32_t size, int32_t remaining) {
+    Table curve(n);
+    const int32_t spread = remaining + 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        int32_t &o = curve[i];
+        if (i < n / 8) {
+            o = pick(-2, size / 2);
+            continue;
+        }
+        switch (pick(0, 7)) {
+        case 0: o = kMax - pick(0, 3); break;
+        case 1: o = pick(kMin, size); break;
+        case 2: o = wrapAdd(curve[i - 1], pick(0, 2)); break;
+        default:
+            o = static_cast<int32_t>(
+                std::min<int64_t>(int64_t{kMax} - remaining + pick(-spread, spread), kMax));
+            break;
+        }
+    }
+    return curve;
+}
+
+// Every order of up to 7 bits with every number of kept bits (more than the
+// depth too) and every real gray level from -1 to N + 1, and orders of 8 to
+// 10 bits at the levels around the edges and a sample between: curves that
+// rise, wild ones and ones on the wrap line.
+TEST_F(Equivalence, SmallOrdersWithEveryLevel) {
+    for (int32_t bits = -1; bits <= 10; ++bits) {
+        const int32_t n = bits <= 0 ? 1 : int32_t{1} << bits;
+        std::vector<int32_t> levels;
+        for (int32_t level = -1; level <= n + 1; ++level) {
+            if (bits <= 7 || level <= 2 || level >= n - 2 || pick(0, n / 16) == 0) {
+                levels.push_back(level);
+            }
+        }
+        levels.push_back(kMin);
+        levels.push_back(kMax);
+        for (int32_t kept = 0; kept <= std::max(bits, 0) + 1; ++kept) {
+            for (const int32_t level : levels) {
+                const int32_t remaining = level < 0 || level > n ? 0 : n - std::min(level + 1, n);
+                Table rising(48);
+                for (std::size_t i = 0; i < rising.size(); ++i) {
+                    rising[i] = static_cast<int32_t>(i) * (n + 8) / 47 - 2;
+                }
+                SCOPED_TRACE(::testing::Message()
+                             << bits << " bits, k " << kept << ", R " << level);
+                expectSameForOrder(bits, kept, level, rising);
+                expectSameForOrder(bits, kept, level, wildCurve(pick(-5, 5), n));
+                expectSameForOrder(bits, kept, level, wrapCurve(64, n, remaining));
+                if (HasFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
+// Real scan orders with the curves around the wrap line, and the driver's
+// curves with deltas that put the inner entries there (INT32_MAX - 5 among
+// them, which makes every threshold wrap).
+TEST_F(Equivalence, RealScanOrdersOnTheWrapLine) {
+    for (int32_t bits = 11; bits <= 16; ++bits) {
+        const int32_t n = int32_t{1} << bits;
+        for (int32_t kept = 0; kept <= 3; ++kept) {
+            const int32_t level = bits == 16 || kept == 1 ? n / 2 + 1 : pick(n / 2 + 1, n - 2);
+            const int32_t remaining = n - (level + 1);
+            SCOPED_TRACE(::testing::Message() << bits << " bits, k " << kept << ", R " << level);
+            expectSameForOrder(bits, kept, level, wrapCurve(256, n, remaining));
+            for (const int32_t delta :
+                 {kMax - 5, kMax - remaining, kMax - remaining - 40, kMax - level / 2}) {
+                SCOPED_TRACE(::testing::Message() << "delta " << delta);
+                expectSameForOrder(bits, kept, level, driverCurve(2.2f, level, delta));
+            }
+        }
+    }
+}
+
+// Deeper orders than the library uses, where the walk would take minutes:
+// against the table from the built order, which the tests above hold to the
+// walk, with rising curves that take some values, all, or none.
+TEST_F(Equivalence, DeeperOrdersAgainstTheBuiltOrder) {
+    for (int32_t bits = 17; bits <= 20; ++bits) {
+        const int32_t n = int32_t{1} << bits;
+        for (int32_t kept = 0; kept <= 4; ++kept) {
+            const int32_t level = pick(n / 2, n - 1);
+            buildScanOrder(bits, kept, order_);
+            for (const int32_t top : {level / 3, level + 1, n + 5}) {
+                Table optimize(256);
+                for (std::size_t i = 0; i < optimize.size(); ++i) {
+                    optimize[i] =
+                        static_cast<int32_t>(int64_t{top} * static_cast<int64_t>(i) / 255);
+                }
+                Table shaped;
+                Table fromOrder;
+                SCOPED_TRACE(::testing::Message() << bits << " bits, k " << kept << ", R "
+                                                  << level << ", top " << top);
+                EXPECT_TRUE(buildCutoffTableFromOrder(bits, kept, level, optimize, shaped));
+                EXPECT_TRUE(buildCutoffTable(order_, level, optimize, fromOrder, scratch_));
+                EXPECT_TRUE(sameTable(shaped, fromOrder));
             }
         }
     }
@@ -226,75 +350,78 @@ TEST_F(Equivalence, LargeValueListsOfEveryKind) {
     }
 }
 
-// Whole process() calls, fast against literal, on one context each over a
-// sequence of parameter sets: the trace and all four tables must be the same
-// after every call, also where the cutoff stage refuses and the previous
-// table stays.
-TEST(ProcessEquivalence, FastAndLiteralCutoffGiveTheSameTables) {
+// The driver's cutoff stages, fast against literal, over a sequence of
+// parameter sets, each method keeping its own cutoff and result tables from
+// set to set: they must agree after every set, also where the stage refuses
+// and the previous table stays; and the pure computation must give what the
+// literal stages give on fresh tables, without building a scan order.
+TEST(DriverEquivalence, FastAndLiteralCutoffStagesGiveTheSameTables) {
     std::mt19937 rng(424242);
     const auto pick = [&](int32_t lo, int32_t hi) {
         return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
     };
-    GammaCorrection fast;
-    GammaCorrection literal;
+    Tables tables;
+    Workspace workspace;
+    Workspace fastOnly;  // used by the fast method alone: no scan order is built
+    Table fastCutoff;
+    Table fastResult;
+    Table literalCutoff;
+    Table literalResult;
     for (int round = 0; round < 160; ++round) {
-        int32_t gclk = 0;
-        int32_t refresh = 0;
-        int32_t frame = 0;
+        Settings settings;
         switch (round % 8) {
         case 0:  // just above a power of two, the costliest levels
-            gclk = (int32_t{1} << pick(10, 15)) + 2;
-            refresh = frame = pick(1, 240);
+            settings.gclk = (int32_t{1} << pick(10, 15)) + 2;
+            settings.refreshFre = settings.frameFre = pick(1, 240);
             break;
         case 1:  // exactly a power of two: the whole scan order is dropped
-            gclk = (int32_t{1} << pick(11, 16)) + 1;
-            refresh = frame = 1;
+            settings.gclk = (int32_t{1} << pick(11, 16)) + 1;
+            settings.refreshFre = settings.frameFre = 1;
             break;
         case 2:  // above 65536 or negative: the stage refuses
-            gclk = pick(0, 1) != 0 ? pick(65538, 200000) : pick(-50, 0);
-            refresh = frame = 1;
+            settings.gclk = pick(0, 1) != 0 ? pick(65538, 200000) : pick(-50, 0);
+            settings.refreshFre = settings.frameFre = 1;
             break;
         case 3:  // the doubled-frequency presets with typical rates
-            gclk = 128 << pick(0, 3);
-            refresh = 60 * pick(1, 64);
-            frame = 60;
+            settings.gclk = 128 << pick(0, 3);
+            settings.refreshFre = 60 * pick(1, 64);
+            settings.frameFre = 60;
             break;
         default:
-            gclk = pick(2, 70000);
-            refresh = pick(1, 4000);
-            frame = pick(1, 4000);
+            settings.gclk = pick(2, 70000);
+            settings.refreshFre = pick(1, 4000);
+            settings.frameFre = pick(1, 4000);
             break;
         }
-        float gamma = std::uniform_real_distribution<float>(1.01f, 4.99f)(rng);
+        settings.gamma = std::uniform_real_distribution<float>(1.01f, 4.99f)(rng);
         if (round % 16 == 5) {
-            gamma = 0.4f;  // outside the accepted range, still computed
+            settings.gamma = 0.4f;  // outside the accepted range, still computed
         }
-        const int32_t delta = std::array<int32_t, 6>{
+        settings.delta = std::array<int32_t, 6>{
             0, 0, pick(-100, 100), pick(kMin, kMax), kMax - pick(0, 40000),
             -pick(0, 70000)}[static_cast<std::size_t>(pick(0, 5))];
-        const int32_t mergeBit = pick(-1, 7);
-        for (GammaCorrection *g : {&fast, &literal}) {
-            g->m_GCLK = gclk;
-            g->m_RefreshFre = refresh;
-            g->m_FrameFre = frame;
-            g->m_GammaValue = gamma;
-            g->m_MergeBit = mergeBit;
-            g->m_GammaDelta = delta;
-            g->get_ErrorInfo();
-        }
-        std::ostringstream fastTrace;
-        std::ostringstream literalTrace;
-        fast.process(fastTrace, noLocalTime, "unused", CutoffMethod::kFast);
-        literal.process(literalTrace, noLocalTime, "unused", CutoffMethod::kLiteralWalk);
+        settings.mergeBit = pick(-1, 7);
+        computeTables(settings, tables, fastOnly);
+        const int32_t level = tables.realGrayLevel;
+        const int32_t bits = tables.grayLevelBit;
+        runCutoffStages(settings.mergeBit, level, bits, tables.optimized, fastCutoff, fastResult,
+                        fastOnly, CutoffMethod::kFast);
+        EXPECT_EQ(fastOnly.scanOrder.capacity(), 0u);
+        runCutoffStages(settings.mergeBit, level, bits, tables.optimized, literalCutoff,
+                        literalResult, workspace, CutoffMethod::kLiteralWalk);
+        Table freshCutoff;
+        Table freshResult;
+        runCutoffStages(settings.mergeBit, level, bits, tables.optimized, freshCutoff,
+                        freshResult, workspace, CutoffMethod::kLiteralWalk);
         SCOPED_TRACE(::testing::Message()
-                     << "round " << round << ": GCLK " << gclk << ", refresh " << refresh
-                     << ", frame " << frame << ", gamma " << gamma << ", merge bit " << mergeBit
-                     << ", delta " << delta << ", R " << fast.m_RealGrayLevel);
-        EXPECT_EQ(fastTrace.str(), literalTrace.str());
-        EXPECT_TRUE(sameTable(fast.m_gamma_Standard, literal.m_gamma_Standard));
-        EXPECT_TRUE(sameTable(fast.m_gamma_Optimize, literal.m_gamma_Optimize));
-        EXPECT_TRUE(sameTable(fast.m_gamma_Cutoff, literal.m_gamma_Cutoff));
-        EXPECT_TRUE(sameTable(fast.m_gamma_Result, literal.m_gamma_Result));
+                     << "round " << round << ": GCLK " << settings.gclk << ", refresh "
+                     << settings.refreshFre << ", frame " << settings.frameFre << ", gamma "
+                     << settings.gamma << ", merge bit " << settings.mergeBit << ", delta "
+                     << settings.delta << ", R " << level);
+        EXPECT_TRUE(sameTable(fastCutoff, literalCutoff));
+        EXPECT_TRUE(sameTable(fastResult, literalResult));
+        EXPECT_TRUE(sameTable(tables.cutoff, freshCutoff));
+        EXPECT_TRUE(sameTable(tables.result, freshResult));
         if (::testing::Test::HasFailure()) {
             return;
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
+#include <utility>
 
 #include "common/int32_arith.h"
 #include "pipeline/cutoff_table.h"
@@ -76,6 +78,49 @@ TEST(CutoffTable, RefusalLeavesThePreviousTable) {
         EXPECT_FALSE(buildCutoffTable(kScan3, level, Table{0, 1}, out, scratch)) << level;
         EXPECT_EQ(out, previous);
     }
+}
+
+// The table from the shape of the order alone, on the cases above that use
+// a real scan order (3 bits plain reversal, or the single entry 0 of depth
+// 0), and its refusals.
+TEST(CutoffTableFromOrder, CasesOfARealOrder) {
+    struct ShapeCase {
+        int32_t bits;
+        int32_t level;
+        Table optimize;
+        Table expected;
+    };
+    const ShapeCase cases[] = {
+        {3, 2, {0, 1, 2, 3, 5}, {0, 1, 3, 5, 10}},
+        {3, 2, {4}, {9}},
+        {3, 2, {0, 1, 2, 3, 2}, {0, 1, 3, 5, 4}},
+        {3, 2, {-5, 0, -1, 3}, {-5, 0, -1, 5}},
+        {3, 2, {0, 4, 100}, {0, 9, 105}},
+        {3, 7, {0, 3, 9, -4}, {0, 3, 9, -4}},
+        {3, 8, {0, 2, 100}, {0, 2, 100}},
+        {3, 2, {}, {}},
+        {0, 0, {0, 5, 3}, {0, 5, 3}},
+        {-4, 1, {7}, {7}},
+        // 0, 4 and 2 dropped; the first take wraps the threshold, so the
+        // first value left by place (6) goes; the next entry takes the rest.
+        {3, 2, {INT32_MAX, 5}, {INT32_MIN, 10}},
+    };
+    for (const ShapeCase &c : cases) {
+        Table out{42};
+        EXPECT_TRUE(buildCutoffTableFromOrder(c.bits, 0, c.level, c.optimize, out));
+        EXPECT_EQ(out, c.expected) << c.bits << " bits, R " << c.level;
+    }
+    const Table previous{1, 2, 3};
+    for (const auto &[bits, level] : {std::pair{3, 9}, {3, -1}, {16, 65537}, {16, INT32_MIN},
+                                      {0, 2}, {11, INT32_MAX}}) {
+        Table out = previous;
+        EXPECT_FALSE(buildCutoffTableFromOrder(bits, 1, level, Table{0, 1}, out))
+            << bits << " bits, R " << level;
+        EXPECT_EQ(out, previous);
+    }
+    Table out;
+    EXPECT_THROW(buildCutoffTableFromOrder(kMaxScanOrderBits + 1, 0, 5, Table{0}, out),
+                 std::length_error);
 }
 
 TEST(CutoffTable, OnlyTheDroppedPlacesDecide) {

@@ -11,25 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "common/float_bits.h"
 #include "pipeline/pow_pins.h"
 #include "pipeline/standard_curve.h"
 
 namespace gclkgamma {
 namespace {
-
-// A float's bits and back (std::bit_cast is missing from some of the
-// standard libraries this test is built with).
-uint32_t bitsOf(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
-float floatOf(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 std::string hex8(uint32_t v) {
     static const char digits[] = "0123456789abcdef";

@@ -34,6 +34,21 @@ constexpr long kWarmUpCalls = 1000;
 // a few pages of allocator bookkeeping.
 constexpr long kAllowedGrowthBytes = 256 * 1024;
 
+// AddressSanitizer's allocator (its quarantine of freed blocks) and shadow
+// memory grow resident memory on their own, whatever the library does, so
+// there the figures are printed but not judged.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kJudgeResidentMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kJudgeResidentMemory = false;
+#else
+constexpr bool kJudgeResidentMemory = true;
+#endif
+#else
+constexpr bool kJudgeResidentMemory = true;
+#endif
+
 long residentBytes() {
     std::ifstream statm("/proc/self/statm");
     long sizePages = 0;
@@ -194,7 +209,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "resident memory cannot be read from /proc/self/statm\n");
         return 1;
     }
-    if (endRss - warmRss > kAllowedGrowthBytes) {
+    if (!kJudgeResidentMemory) {
+        std::printf("resident memory not judged under AddressSanitizer\n");
+    } else if (endRss - warmRss > kAllowedGrowthBytes) {
         std::fprintf(stderr, "resident memory grew by %ld KiB after the warm-up (allowed %ld KiB)\n",
                      (endRss - warmRss) / 1024, kAllowedGrowthBytes / 1024);
         return 1;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <streambuf>
 
+#include "context/console.h"
 #include "context/gamma_correction.h"
 #include "diagnostics/diagnostic_dump.h"
 #include "gclkgamma.h"
@@ -18,20 +19,22 @@ namespace {
 using gclkgamma::getContext;
 
 // A stream over the C runtime's standard output, so that the bytes a host
-// sees are those its own stdout settings give.
+// sees are those its own stdout settings give; a pipe without a reader is a
+// failed write, not a SIGPIPE (console.h).
 class StdoutBuffer final : public std::streambuf {
 protected:
     std::streamsize xsputn(const char *text, std::streamsize count) override {
         return static_cast<std::streamsize>(
-            std::fwrite(text, 1, static_cast<std::size_t>(count), stdout));
+            gclkgamma::writeStdout(text, static_cast<std::size_t>(count)));
     }
     int_type overflow(int_type ch) override {
         if (traits_type::eq_int_type(ch, traits_type::eof())) {
             return traits_type::not_eof(ch);
         }
-        return std::fputc(ch, stdout) == EOF ? traits_type::eof() : ch;
+        const char c = traits_type::to_char_type(ch);
+        return gclkgamma::writeStdout(&c, 1) == 1 ? ch : traits_type::eof();
     }
-    int sync() override { return std::fflush(stdout) == 0 ? 0 : -1; }
+    int sync() override { return gclkgamma::flushStdout() == 0 ? 0 : -1; }
 };
 
 template <typename F>

@@ -90,11 +90,10 @@ DumpTables GammaCorrection::dumpTables() const noexcept {
 
 GammaCorrection &getContext() {
     // Created on first use and never destroyed: hosts may call the library
-    // from their own static destructors.
-    static GammaCorrection *context = nullptr;
-    if (context == nullptr) {
-        context = new GammaCorrection();
-    }
+    // from their own static destructors.  The initialization of a local
+    // static runs once even when several threads make the first call at
+    // the same time; the others wait for it.
+    static GammaCorrection *const context = new GammaCorrection();
     return *context;
 }
 

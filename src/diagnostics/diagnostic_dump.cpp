@@ -7,10 +7,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 #include <span>
 #include <version>
+
+#include "diagnostics/safe_file.h"
 
 namespace gclkgamma {
 namespace {
@@ -97,31 +98,13 @@ std::string formatDiagnosticDump(const DumpFields &fields, const DumpTables &tab
 
 bool writeDiagnosticDump(const DumpFields &fields, const DumpTables &tables,
                          const std::filesystem::path &file, std::ostream &console) {
-    const std::string text = formatDiagnosticDump(fields, tables);
-    // Binary mode: the CR LF line ends are in the text already.  A directory
-    // of that name, or a missing write permission, fails here and leaves
-    // everything as it was.
-#if defined(_WIN32)
-    std::FILE *out = _wfopen(file.c_str(), L"wb");
-#else
-    std::FILE *out = std::fopen(file.c_str(), "wb");
-#endif
-    if (out == nullptr) {
+    // Whatever stands at the name is never opened: a link, a FIFO or a full
+    // disk gives the failure line and leaves everything as it was.
+    if (!replaceFileCarefully(file, formatDiagnosticDump(fields, tables))) {
         console << kDumpOpenFailedLine;
         console.flush();
         return false;
     }
-    // One line at a time, flushed after its line end, so that a write error
-    // part-way leaves every earlier line in the file.
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
-        std::fwrite(text.data() + start, 1, stop - start, out);
-        std::fflush(out);
-        start = stop;
-    }
-    std::fclose(out);
     return true;
 }
 

@@ -40,9 +40,10 @@ struct DumpTables {
 // The snapshot as the bytes of a "test.gamma" file.
 std::string formatDiagnosticDump(const DumpFields &fields, const DumpTables &tables);
 
-// Writes the snapshot to `file`, created or truncated.  If the file cannot be
-// opened, prints kDumpOpenFailedLine to `console` and returns false; errors
-// while writing are not detected.
+// Makes `file` hold the snapshot, through replaceFileCarefully(): a link, a
+// FIFO or anything else that is not a regular file at that name is refused,
+// and a failure part-way leaves the old file.  On refusal or failure prints
+// kDumpOpenFailedLine to `console` and returns false.
 bool writeDiagnosticDump(const DumpFields &fields, const DumpTables &tables,
                          const std::filesystem::path &file, std::ostream &console);
 

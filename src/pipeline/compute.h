@@ -35,7 +35,7 @@ struct Tables {
 
 // Storage the cutoff stages reuse from call to call.
 struct Workspace {
-    Table scanOrder;
+    Table scanOrder;  // built only for the literal cutoff walk
     CutoffScratch cutoff;
 };
 

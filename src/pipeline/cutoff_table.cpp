@@ -22,7 +22,8 @@
 // and the whole table takes one pass over the sorted values.  That holds as
 // long as o + c cannot wrap past INT32_MAX; where it could, the wrapped
 // threshold makes the walk's order matter, and the remaining entries are
-// settled by the literal walk instead.
+// settled by the literal walk instead, skipping the entries that cannot take
+// anything.
 //
 // The scan orders the driver builds hold each of 0 .. N-1 once, so the
 // remaining values are "sorted" by marking them in a bitmap of N bits, which
@@ -111,6 +112,45 @@ bool thresholdCannotWrap(int32_t o, std::size_t remaining) {
     return int64_t{o} + static_cast<int64_t>(remaining) <= std::numeric_limits<int32_t>::max();
 }
 
+// The literal walk for the entries from `first` on, as walkLiterally() does
+// it, but an entry whose threshold lies at or below the smallest value left
+// takes nothing and costs no pass: the walk keeps that smallest value, found
+// on the passes it makes anyway.  Where the threshold has wrapped (or the
+// optimized values fall) that is most entries, which would otherwise cost a
+// pass over every value left each.
+void walkSkippingIdleEntries(Table &copy, std::span<const int32_t> optimize, std::size_t first,
+                             int32_t taken, Table &out) {
+    int32_t smallest = std::numeric_limits<int32_t>::max();
+    for (const int32_t v : copy) {
+        smallest = std::min(smallest, v);
+    }
+    for (std::size_t b = first; b < optimize.size(); ++b) {
+        const int32_t o = optimize[b];
+        if (copy.empty() || smallest >= wrapAdd(o, taken)) {
+            out.push_back(wrapAdd(o, taken));
+            continue;
+        }
+        bool tookAny = true;
+        while (tookAny && !copy.empty()) {
+            tookAny = false;
+            std::size_t kept = 0;
+            smallest = std::numeric_limits<int32_t>::max();
+            for (std::size_t i = 0; i < copy.size(); ++i) {
+                const int32_t v = copy[i];
+                if (v < wrapAdd(o, taken)) {
+                    taken = wrapAdd(taken, 1);
+                    tookAny = true;
+                } else {
+                    copy[kept++] = v;
+                    smallest = std::min(smallest, v);
+                }
+            }
+            copy.resize(kept);
+        }
+        out.push_back(wrapAdd(o, taken));
+    }
+}
+
 // Settles the entries from `first` on by the literal walk, once the threshold
 // could wrap.  The values taken so far are exactly those of `behind` below
 // `smallestLeft` (every copy of a value is taken at once, since taking one
@@ -127,7 +167,7 @@ void finishByWalking(std::span<const int32_t> behind, std::optional<int32_t> sma
             }
         }
     }
-    walkLiterally(copy, optimize, first, static_cast<int32_t>(taken), out);
+    walkSkippingIdleEntries(copy, optimize, first, static_cast<int32_t>(taken), out);
 }
 
 // The number of set bits.  std::popcount compiles to a library call for

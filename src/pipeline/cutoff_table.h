@@ -27,4 +27,14 @@ bool buildCutoffTable(std::span<const int32_t> scan, int32_t realGrayLevel,
 bool buildCutoffTableByWalking(std::span<const int32_t> scan, int32_t realGrayLevel,
                                std::span<const int32_t> optimize, Table &out);
 
+// The same table as buildScanOrder(bits, keptLowBits, order) followed by
+// buildCutoffTable(order, realGrayLevel, optimize, out, scratch), computed
+// from which values the dropped places hold, without building the order:
+// O(bits) integer operations per entry, wrapping thresholds included, and
+// no allocation once `out` has grown.  Bit depths of 0 or less give the
+// order {0}; above kMaxScanOrderBits it throws std::length_error, as
+// buildScanOrder() does.  See cutoff_from_order.cpp.
+bool buildCutoffTableFromOrder(int32_t bits, int32_t keptLowBits, int32_t realGrayLevel,
+                               std::span<const int32_t> optimize, Table &out);
+
 }  // namespace gclkgamma

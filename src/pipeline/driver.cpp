@@ -54,14 +54,15 @@ void runCurveStages(float gamma, int32_t realGrayLevel, int32_t delta, Table &st
 void runCutoffStages(int32_t mergeBit, int32_t realGrayLevel, int32_t grayLevelBit,
                      std::span<const int32_t> optimized, Table &cutoff, Table &result,
                      Workspace &workspace, CutoffMethod method) {
-    buildScanOrder(grayLevelBit, keptLowBitsFor(mergeBit, realGrayLevel), workspace.scanOrder);
-    // The cutoff stage only reads the scan order, so it is handed a view
-    // instead of a copy; the order stays as it was either way.
+    const int32_t keptLowBits = keptLowBitsFor(mergeBit, realGrayLevel);
     if (method == CutoffMethod::kLiteralWalk) {
+        // The reference: the whole order, walked over and over.
+        buildScanOrder(grayLevelBit, keptLowBits, workspace.scanOrder);
         buildCutoffTableByWalking(workspace.scanOrder, realGrayLevel, optimized, cutoff);
     } else {
-        buildCutoffTable(workspace.scanOrder, realGrayLevel, optimized, cutoff,
-                         workspace.cutoff);
+        // The table depends only on which values the dropped places hold,
+        // which the shape of the order tells without building it.
+        buildCutoffTableFromOrder(grayLevelBit, keptLowBits, realGrayLevel, optimized, cutoff);
     }
     buildResultTable(cutoff, grayLevelBit, result);
 }

@@ -23,8 +23,10 @@ enum class CutoffMethod {
 void runCurveStages(float gamma, int32_t realGrayLevel, int32_t delta, Table &standard,
                     Table &optimized);
 
-// The scan order chosen by the merge-bit mode, the cutoff table (left as it
-// was when the stage refuses) and the result table scaled from it.
+// The cutoff table with the scan order chosen by the merge-bit mode (left as
+// it was when the stage refuses) and the result table scaled from it.  The
+// fast method works from the order's shape and builds no order; the literal
+// walk builds it in `workspace`.
 void runCutoffStages(int32_t mergeBit, int32_t realGrayLevel, int32_t grayLevelBit,
                      std::span<const int32_t> optimized, Table &cutoff, Table &result,
                      Workspace &workspace, CutoffMethod method = CutoffMethod::kFast);

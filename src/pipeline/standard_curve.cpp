@@ -18,9 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 
+#include "common/float_bits.h"
 #include "common/int32_arith.h"
 
 namespace gclkgamma {
@@ -37,20 +37,6 @@ constexpr bool pinsAreOrdered() {
     return true;
 }
 static_assert(pinsAreOrdered(), "pow_pins.inc must be sorted by gamma, then code, without repeats");
-
-// A float's bits and back, by copying (std::bit_cast is missing from some
-// of the standard libraries the library is built with).
-uint32_t bitsOf(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
-float floatOf(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 // P as the C library's pow gives it.
 float platformPower(int code, double exponent) {

@@ -11,15 +11,21 @@
 //   - process leaves the standard and optimized curves at 256 entries, the
 //     cutoff table at 256 or, when the guard refuses, as it was; the result
 //     is the cutoff table shifted left by 16 - bit depth; the tables are the
-//     ones a fresh context with the same parameters gives, so a process with
-//     unchanged parameters repeats the previous tables; the delta lifts the
-//     inner entries of the optimized curve only;
+//     ones the pure computation (computeTables) gives for the settings the
+//     derived values came from, so a process with unchanged parameters
+//     repeats the previous tables; the delta lifts the inner entries of the
+//     optimized curve only;
 //   - a fetch copies 0 or 256 values, never more, the result table's.
 //
 // The exported functions are compiled into this target with the core, so the
 // process-wide context they work on is the one getContext() returns here and
 // its tables can be inspected.  Each input starts from a context with the
 // defaults, as a freshly loaded library, so that every input replays alone.
+//
+// The tables depend on five values only (the gamma, the two derived values,
+// the merge-bit mode and the delta), so the reference for each distinct set
+// of them is computed once and kept: a session that repeats a set, and the
+// many inputs that share one, cost a lookup instead of a second pipeline.
 //
 // The diagnostic dump would write "test.gamma" into the working directory:
 // codes that could match the time-derived code are shifted off by one, so
@@ -31,13 +37,16 @@
 #include <cstdlib>
 #include <optional>
 #include <ostream>
-#include <streambuf>
+#include <unordered_map>
 #include <vector>
 
 #include "common/int32_arith.h"
 #include "context/gamma_correction.h"
 #include "gclkgamma.h"
+#include "pipeline/compute.h"
 #include "pipeline/driver.h"
+#include "pipeline/optimized_curve.h"
+#include "pipeline/standard_curve.h"
 #include "session_input.h"
 
 namespace {
@@ -102,12 +111,6 @@ Tables tablesOf(const GammaCorrection &g) {
     return {g.m_gamma_Standard, g.m_gamma_Optimize, g.m_gamma_Cutoff, g.m_gamma_Result};
 }
 
-class DiscardBuffer final : public std::streambuf {
-protected:
-    std::streamsize xsputn(const char *, std::streamsize count) override { return count; }
-    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
-};
-
 // A code the host could pass to make process write the dump at some minute
 // of some day, moved off by one.
 int32_t harmlessCode(int32_t code) {
@@ -137,6 +140,92 @@ int32_t realGrayLevelFor(int32_t refresh, int32_t gclk, int32_t frame) {
         truncated = static_cast<int32_t>(quotient);
     }
     return static_cast<int32_t>(static_cast<uint32_t>(truncated) - 1u);
+}
+
+// The code get_ErrorInfo() gives: the gamma first (a NaN refused as one out
+// of range), then the real gray level.
+int expectedCodeFor(uint32_t gammaBits, int32_t level) {
+    const float gamma = std::bit_cast<float>(gammaBits);
+    if (!(gamma > 1.0f && gamma < 5.0f)) return GCLKGAMMA_ERR_GAMMA;
+    if (level > 65536 || level < 10) return GCLKGAMMA_ERR_GRAY_LEVEL;
+    return GCLKGAMMA_OK;
+}
+
+// The timing a validation derived the context's current real gray level
+// from.  A frame frequency of 0 keeps the earlier level, so such a
+// validation only counts when there was none before (the level is then the
+// initial 0, which computeTables derives from a frame frequency of 0 too).
+struct Timing {
+    int32_t gclk, frame, refresh;
+};
+
+// What the tables of process() are a function of.
+struct ReferenceKey {
+    uint32_t gammaBits;
+    int32_t bits, level, merge, delta;
+    bool operator==(const ReferenceKey &) const = default;
+};
+
+struct ReferenceKeyHash {
+    std::size_t operator()(const ReferenceKey &k) const noexcept {
+        uint64_t h = 0xCBF29CE484222325ull;
+        for (const uint32_t v : {k.gammaBits, static_cast<uint32_t>(k.bits),
+                                 static_cast<uint32_t>(k.level), static_cast<uint32_t>(k.merge),
+                                 static_cast<uint32_t>(k.delta)}) {
+            h = (h ^ v) * 0x100000001B3ull;
+        }
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+// The reference tables for the context's values after a process() call;
+// the cutoff and result tables are empty where the cutoff stage refuses.
+// `timing` is where the derived values came from, none before the first
+// validation.
+const gclkgamma::Tables &referenceFor(const Fields &after, const std::optional<Timing> &timing) {
+    static std::unordered_map<ReferenceKey, gclkgamma::Tables, ReferenceKeyHash> cache;
+    static gclkgamma::Workspace workspace;
+    const ReferenceKey key{after.gammaBits, after.bits, after.level, after.merge, after.delta};
+    if (const auto found = cache.find(key); found != cache.end()) {
+        return found->second;
+    }
+    // A bound on the memory (about 4 KiB a set); a full cache starts over.
+    if (cache.size() >= 4096) cache.clear();
+
+    const float gamma = std::bit_cast<float>(after.gammaBits);
+    gclkgamma::Tables reference;
+    if (timing) {
+        const gclkgamma::Settings settings{timing->gclk, timing->frame, timing->refresh,
+                                           gamma,        after.merge,   after.delta};
+        const int32_t code = gclkgamma::computeTables(settings, reference, workspace);
+        CHECK(reference.realGrayLevel == after.level);
+        CHECK(reference.grayLevelBit == after.bits);
+        CHECK(code == expectedCodeFor(after.gammaBits, after.level));
+    } else {
+        // Before the first validation the bit depth is 0, which no timing
+        // derives: the driver's two halves on a new context's values.
+        CHECK(after.bits == 0 && after.level == 0);
+        gclkgamma::runCurveStages(gamma, after.level, after.delta, reference.standard,
+                                  reference.optimized);
+        gclkgamma::runCutoffStages(after.merge, after.level, after.bits, reference.optimized,
+                                   reference.cutoff, reference.result, workspace);
+    }
+
+    // The delta lifts the inner entries of the optimized curve, wrapping,
+    // and leaves the first and the last alone.
+    Table standard;
+    Table undelta;
+    gclkgamma::buildStandardCurve(gamma, after.level, standard);
+    gclkgamma::buildOptimizedCurve(standard, undelta);
+    CHECK(reference.standard == standard);
+    CHECK(undelta.size() == kTableSize);
+    CHECK(reference.optimized.size() == kTableSize);
+    for (std::size_t i = 0; i < kTableSize; ++i) {
+        const bool inner = i != 0 && i != kTableSize - 1;
+        CHECK(reference.optimized[i] ==
+              (inner ? gclkgamma::wrapAdd(undelta[i], after.delta) : undelta[i]));
+    }
+    return cache.emplace(key, std::move(reference)).first->second;
 }
 
 class Session {
@@ -185,7 +274,12 @@ private:
             expected.reserveCode = harmlessCode(in.intArg());
             reserve(expected.reserveCode);
             break;
-        case Op::get_ErrorInfo: checkValidation(before, expected, context); break;
+        case Op::get_ErrorInfo:
+            checkValidation(before, expected, context);
+            if (before.frame != 0 || !timing_) {
+                timing_ = Timing{before.gclk, before.frame, before.refresh};
+            }
+            break;
         case Op::getRealGrayLevel: CHECK(getRealGrayLevel() == before.level); break;
         case Op::getGrayLevelBit: CHECK(getGrayLevelBit() == before.bits); break;
         case Op::process:
@@ -213,14 +307,7 @@ private:
         }
         expected.bits = bitDepthFor(expected.level);
         CHECK(fieldsOf(context) == expected);
-        const float gamma = std::bit_cast<float>(before.gammaBits);
-        int expectedCode = GCLKGAMMA_OK;
-        if (gamma >= 5.0f || gamma <= 1.0f) {
-            expectedCode = GCLKGAMMA_ERR_GAMMA;
-        } else if (expected.level > 65536 || expected.level < 10) {
-            expectedCode = GCLKGAMMA_ERR_GRAY_LEVEL;
-        }
-        CHECK(code == expectedCode);
+        CHECK(code == expectedCodeFor(before.gammaBits, expected.level));
     }
 
     void checkProcess(const GammaCorrection &context) {
@@ -249,35 +336,18 @@ private:
             CHECK(tables.result[i] == shifted);
         }
 
-        // A fresh context given the same parameters (and the same earlier
-        // cutoff table, which a refusing guard keeps) computes the same.
-        GammaCorrection fresh;
-        fresh.m_GCLK = after.gclk;
-        fresh.m_FrameFre = after.frame;
-        fresh.m_RefreshFre = after.refresh;
-        fresh.m_GammaValue = std::bit_cast<float>(after.gammaBits);
-        fresh.m_GrayLevelBit = after.bits;
-        fresh.m_RealGrayLevel = after.level;
-        fresh.m_MergeBit = after.merge;
-        fresh.m_GammaDelta = after.delta;
-        fresh.m_gamma_Cutoff = cutoffBefore;
-        DiscardBuffer discardBuffer;
-        std::ostream discard(&discardBuffer);
-        fresh.process(discard, gclkgamma::noLocalTime, "unused");
-        CHECK(tablesOf(fresh) == tables);
-
-        // The delta lifts the inner entries of the freshly optimized curve,
-        // wrapping, and leaves the first and the last alone.
-        GammaCorrection undelta = fresh;
-        undelta.buildStandardCurve();
-        undelta.optimizeCurve();
-        CHECK(undelta.m_gamma_Standard == tables.standard);
-        CHECK(undelta.m_gamma_Optimize.size() == kTableSize);
-        for (std::size_t i = 0; i < kTableSize; ++i) {
-            const bool inner = i != 0 && i != kTableSize - 1;
-            CHECK(tables.optimize[i] ==
-                  (inner ? gclkgamma::wrapAdd(undelta.m_gamma_Optimize[i], after.delta)
-                         : undelta.m_gamma_Optimize[i]));
+        // The pure computation on the timing the derived values came from
+        // gives the same curves and, unless the guard refused (the cutoff
+        // table then stays as it was, checked above), the same cutoff and
+        // result tables.
+        const gclkgamma::Tables &reference = referenceFor(after, timing_);
+        CHECK(tables.standard == reference.standard);
+        CHECK(tables.optimize == reference.optimized);
+        const bool computed = !reference.cutoff.empty();
+        CHECK(computed == (static_cast<uint32_t>(after.level) <= scanLength));
+        if (computed) {
+            CHECK(tables.cutoff == reference.cutoff);
+            CHECK(tables.result == reference.result);
         }
 
         if (lastProcess_ && lastProcess_->inputs == inputsOf(after)) {
@@ -324,6 +394,7 @@ private:
         Tables tables;
     };
     std::optional<LastProcess> lastProcess_;
+    std::optional<Timing> timing_;
     int processCalls_ = 0;
     bool fetchedTable_ = false;
 };
