@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #if !defined(_WIN32)
@@ -206,9 +208,13 @@ Tree treeOf(const fs::path &root) {
         switch (status.type()) {
         case fs::file_type::symlink: what = "link to " + fs::read_symlink(entry).string(); break;
         case fs::file_type::regular:
+            // In nanoseconds: the clock's own count is __int128 in libc++,
+            // which std::to_string does not take.
             what = "file " +
-                   std::to_string(fs::last_write_time(entry).time_since_epoch().count()) + " " +
-                   readBytes(entry.path());
+                   std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      fs::last_write_time(entry).time_since_epoch())
+                                      .count()) +
+                   " " + readBytes(entry.path());
             break;
         case fs::file_type::directory: what = "directory"; break;
         case fs::file_type::fifo: what = "fifo"; break;
@@ -266,7 +272,12 @@ Arrangement danglingLink(const fs::path &work, const fs::path &beside) {
 
 Arrangement hardLink(const fs::path &work, const fs::path &beside) {
     writeBytes(beside / "other-name", "the old dump, under another name\r\n");
-    fs::create_hard_link(beside / "other-name", work / kDiagnosticDumpFileName);
+    std::error_code error;
+    fs::create_hard_link(beside / "other-name", work / kDiagnosticDumpFileName, error);
+    if (error) {
+        // emscripten's in-memory file system, for one, has no hard links.
+        return skip("no hard link here: " + error.message());
+    }
     return {};
 }
 
