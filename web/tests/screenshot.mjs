@@ -3,7 +3,9 @@
 import { chromium } from '@playwright/test';
 
 const [url, out] = process.argv.slice(2);
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium' });
+const browser = await chromium.launch({
+  executablePath: process.env.GCLKGAMMA_CHROMIUM ?? '/usr/bin/chromium',
+});
 for (const [name, viewport] of [['desktop', { width: 1280, height: 900 }], ['phone', { width: 390, height: 844 }]]) {
   const page = await browser.newPage({ viewport });
   page.on('console', (m) => console.log(`[${name}] console.${m.type()}: ${m.text()}`));
