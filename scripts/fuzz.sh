@@ -15,8 +15,7 @@
 #
 # The timeout per input is far above what any input takes, so that it only
 # fires on a real hang: an ordinary session runs in about a millisecond, and
-# the slowest known one (twelve process calls in the cutoff stage's slow
-# wrap case) in 0.6 s.
+# the slowest input of the committed corpora in 5 ms.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
