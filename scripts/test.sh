@@ -73,6 +73,10 @@ else
   cmake --workflow --preset win32
 fi
 
+# The web page: the core under node, the module against the Linux library,
+# and the page in Debian's Chromium against the tool.
+scripts/web-test.sh
+
 # The pinned-power tests as WebAssembly under node (emscripten's own pow
 # counted against the pins, the curve giving the pinned powers), and the
 # report compiled to WebAssembly against the native tool's bytes.

@@ -75,7 +75,8 @@ class Tool:
     def __init__(self, path: Path):
         self.path = path
 
-    def run(self, settings: dict[str, Any], force: bool = False) -> dict[str, Any]:
+    def invoke(self, settings: dict[str, Any], force: bool = False) -> subprocess.CompletedProcess:
+        """The tool's `--format json` run on `settings`, whatever its exit status."""
         option = {"gclk": "--gclk", "double_fre": "--double-fre", "frame_fre": "--frame-fre",
                   "refresh_fre": "--refresh-fre", "gamma": "--gamma", "merge_bit": "--merge-bit",
                   "delta": "--delta"}
@@ -84,8 +85,11 @@ class Tool:
             args += [option[key], repr(value) if isinstance(value, float) else str(value)]
         if force:
             args.append("--force")
-        done = subprocess.run(args, capture_output=True, text=True, check=False)
-        assert done.returncode == 0, f"{args}: exit {done.returncode}: {done.stderr}"
+        return subprocess.run(args, capture_output=True, text=True, check=False)
+
+    def run(self, settings: dict[str, Any], force: bool = False) -> dict[str, Any]:
+        done = self.invoke(settings, force)
+        assert done.returncode == 0, f"{done.args}: exit {done.returncode}: {done.stderr}"
         document = json.loads(done.stdout)
         out = {}
         for key in ("standard", "optimized", "cutoff", "result", "real_gray_level",

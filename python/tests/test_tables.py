@@ -31,7 +31,15 @@ def test_accepted_settings_give_the_tools_tables(tool, settings):
 def test_forced_settings_give_the_tools_forced_tables(tool, settings, code):
     t = gclkgamma.compute(**settings, force=True)
     assert t.code == code and not t.accepted
-    assert_same_as_tool(t, tool.run(settings, force=True))
+    if t.result.size == 0:
+        # The cutoff stage refused these settings: the module hands out empty
+        # cutoff and result tables, and the tool writes nothing at all.
+        assert t.cutoff.size == 0
+        done = tool.invoke(settings, force=True)
+        assert done.returncode == 1 and done.stdout == ""
+        assert "the result table is empty" in done.stderr
+    else:
+        assert_same_as_tool(t, tool.run(settings, force=True))
 
 
 def reference_figures(result):
