@@ -47,8 +47,12 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path &file, uint64
         digit = kHex[x & 15];
         x >>= 4;
     }
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // a string literal + std::string chain.
+    std::string leaf(1, '.');
+    leaf.append(file.filename().string()).append(1, '.').append(suffix).append(".tmp");
     std::filesystem::path name = file;
-    name.replace_filename("." + file.filename().string() + "." + suffix + ".tmp");
+    name.replace_filename(leaf);
     return name;
 }
 
