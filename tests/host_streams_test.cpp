@@ -3,6 +3,7 @@
 // pipe nobody reads, and a first call made by several threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -10,10 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "context/gamma_correction.h"
 #include "gclkgamma.h"
-#include "pipeline/driver.h"
-#include "context/local_time.h"
+#include "context/gamma_correction.h"
+#include "pipeline/compute.h"
 
 #if !defined(_WIN32)
 #include <csignal>
@@ -35,20 +35,19 @@ struct Panel {
     int mergeBit = 1, delta = -3;
 };
 
-// The table a fresh context computes for the panel.
+// The table the library gives for the panel, from the pure computation.
 Table256 expectedTable(const Panel &p) {
-    gclkgamma::GammaCorrection local;
-    local.m_GCLK = p.gclk;
-    local.m_FrameFre = p.frame;
-    local.m_RefreshFre = p.refresh;
-    local.m_GammaValue = p.gamma;
-    local.m_MergeBit = p.mergeBit;
-    local.m_GammaDelta = p.delta;
-    local.get_ErrorInfo();
-    std::ostringstream discard;
-    local.process(discard, gclkgamma::noLocalTime, "unused");
+    gclkgamma::Settings settings;
+    settings.gclk = p.gclk;
+    settings.frameFre = p.frame;
+    settings.refreshFre = p.refresh;
+    settings.gamma = p.gamma;
+    settings.mergeBit = p.mergeBit;
+    settings.delta = p.delta;
+    gclkgamma::Tables tables;
+    gclkgamma::computeTables(settings, tables);
     Table256 table{};
-    local.getCorrectedDataSet(table.data());
+    std::copy(tables.result.begin(), tables.result.end(), table.begin());
     return table;
 }
 
