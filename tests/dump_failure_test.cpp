@@ -342,7 +342,9 @@ Arrangement fullFileSystem(const fs::path &work, const fs::path &) {
         return skip(std::string("no mount namespace of its own (needs CAP_SYS_ADMIN): ") +
                     std::strerror(errno));
     }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    // Only the propagation changes: source and type are ignored, but given
+    // as "none" rather than null so that memcheck sees readable strings.
+    if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("gclkgamma-test", work.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
         return skip(std::string("cannot mount a tmpfs: ") + std::strerror(errno));
     }
