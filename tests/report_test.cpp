@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "report/number_text.h"
 #include "report/report.h"
 
 namespace gclkgamma::report {
@@ -33,6 +36,46 @@ Run runOf(std::vector<Channel> channels) {
     run.refreshFre = 960;
     run.channels = std::move(channels);
     return run;
+}
+
+// How typed numbers are read, by the tool and the web page alike.
+TEST(NumberText, RealsAreDecimalFormsRoundedOnceToSingle) {
+    struct Case {
+        const char *text;
+        std::optional<float> value;  // nullopt: refused; NaN compared by kind
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"2.2", 2.2f},       {"+2.2", 2.2f},     {"-2.2", -2.2f},   {"22e-1", 2.2f},
+        {".24e1", 2.4f},     {"3.", 3.0f},       {"1E+0", 1.0f},    {"1e999", inf},
+        {"-INF", -inf},      {"Infinity", inf},  {"nan", nan},      {"NaN(0x1f)", nan},
+        {"nan(abc_1)", nan}, {"nan(1.5)", std::nullopt}, {"1e-50", 0.0f},    {"", std::nullopt}, {"+", std::nullopt},
+        {"+-2", std::nullopt}, {"--2", std::nullopt}, {"0x1p1", std::nullopt},
+        {"2.2 ", std::nullopt}, {" 2.2", std::nullopt}, {"1e", std::nullopt},
+        {".", std::nullopt},   {"e5", std::nullopt},  {"2,2", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<float> got = parseSingle(c.text);
+        ASSERT_EQ(got.has_value(), c.value.has_value()) << "'" << c.text << "'";
+        if (!got) {
+            continue;
+        }
+        if (std::isnan(*c.value)) {
+            EXPECT_TRUE(std::isnan(*got)) << c.text;
+        } else {
+            EXPECT_EQ(std::memcmp(&*got, &*c.value, sizeof(float)), 0) << c.text << " gives " << *got;
+        }
+    }
+}
+
+TEST(NumberText, IntegersAreWholeDecimals) {
+    EXPECT_EQ(parseDecimalInteger("130"), 130);
+    EXPECT_EQ(parseDecimalInteger("+060"), 60);
+    EXPECT_EQ(parseDecimalInteger("-2147483649"), -2147483649LL);
+    for (const char *bad : {"", "+", "+-1", "1.0", "1e3", " 1", "1 ", "0x10", "99999999999999999999"}) {
+        EXPECT_FALSE(parseDecimalInteger(bad).has_value()) << "'" << bad << "'";
+    }
 }
 
 TEST(ReportLines, ShortestSingleText) {

@@ -1,8 +1,6 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
-#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -100,16 +98,6 @@ constexpr const char *kSweepFooter =
     "\n"
     "Exit status: 0 done; 1 a bad settings file or an output that cannot be\n"
     "written; 2 usage error.";
-
-std::optional<std::string_view> withoutPlus(std::string_view body) {
-    if (!body.empty() && body.front() == '+') {
-        body.remove_prefix(1);
-        if (!body.empty() && body.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    return body;
-}
 
 // Prints a usage error as every message of the tool is printed.
 int usageError(const std::string &message) {
@@ -387,38 +375,6 @@ Int32Parse parseInt32(const std::string &text) {
         return {std::nullopt, text + " is outside the accepted range -2147483648..2147483647"};
     }
     return {static_cast<int32_t>(*value), {}};
-}
-
-std::optional<int64_t> parseDecimalInteger(const std::string &text) {
-    const std::optional<std::string_view> body = withoutPlus(text);
-    if (!body || body->empty()) {
-        return std::nullopt;
-    }
-    int64_t value = 0;
-    const char *const last = body->data() + body->size();
-    const auto [ptr, ec] = std::from_chars(body->data(), last, value, 10);
-    if (ec != std::errc{} || ptr != last) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<float> parseSingle(const std::string &text) {
-    const std::optional<std::string_view> body = withoutPlus(text);
-    if (!body || body->empty()) {
-        return std::nullopt;
-    }
-    // from_chars decides the form (decimal or exponent notation, nan, inf; no
-    // hexadecimal, no spaces); strtof, in the C locale the tool never leaves,
-    // gives the correctly rounded value and handles overflow and underflow.
-    double probe = 0.0;
-    const char *const last = body->data() + body->size();
-    const auto [ptr, ec] = std::from_chars(body->data(), last, probe, std::chars_format::general);
-    if (ptr != last || (ec != std::errc{} && ec != std::errc::result_out_of_range)) {
-        return std::nullopt;
-    }
-    const std::string digits(*body);
-    return std::strtof(digits.c_str(), nullptr);
 }
 
 Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {

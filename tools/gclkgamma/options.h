@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "report/number_text.h"
 #include "report/report.h"
 
 namespace gclkgamma::tool {
@@ -104,13 +105,8 @@ struct Int32Parse {
 };
 Int32Parse parseInt32(const std::string &text);
 
-// Parses a whole string as a decimal number; nullopt for anything else
-// (empty, trailing characters, out of the type's range).  Leading '+' allowed.
-std::optional<int64_t> parseDecimalInteger(const std::string &text);
-
-// Parses a decimal real number, rounded once to single precision as the
-// library stores it.  "nan" and "inf" are accepted; a magnitude beyond the
-// single range becomes infinity, a tiny one zero.
-std::optional<float> parseSingle(const std::string &text);
+// Numbers are read as every shell reads them.
+using report::parseDecimalInteger;
+using report::parseSingle;
 
 }  // namespace gclkgamma::tool

@@ -1,103 +1,21 @@
 #include "page_session.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cstdlib>
 #include <limits>
 #include <string_view>
 
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
+#include "report/number_text.h"
 
 namespace gclkgamma::web {
 namespace {
 
+using report::parseDecimalInteger;
+using report::parseSingle;
+
 constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
-
-// The text after an optional leading '+'; nothing for "+-...".
-std::optional<std::string_view> withoutPlus(std::string_view body) {
-    if (!body.empty() && body.front() == '+') {
-        body.remove_prefix(1);
-        if (!body.empty() && body.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    return body;
-}
-
-// A whole decimal integer, as the tool reads its integer options.
-std::optional<int64_t> parseDecimalInteger(std::string_view text) {
-    const std::optional<std::string_view> body = withoutPlus(text);
-    if (!body || body->empty()) {
-        return std::nullopt;
-    }
-    int64_t value = 0;
-    const char *const last = body->data() + body->size();
-    const auto [ptr, ec] = std::from_chars(body->data(), last, value, 10);
-    if (ec != std::errc{} || ptr != last) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// The forms the tool's gamma accepts: a decimal with optional fraction and
-// exponent, "inf", "infinity" or "nan" in any case, after an optional sign.
-// No hexadecimal, no blanks.
-bool isDecimalReal(std::string_view text) {
-    if (!text.empty() && text.front() == '-') {
-        text.remove_prefix(1);
-    }
-    if (equalsIgnoringCase(text, "inf") || equalsIgnoringCase(text, "infinity") ||
-        equalsIgnoringCase(text, "nan")) {
-        return true;
-    }
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t start = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            ++i;
-        }
-        return i - start;
-    };
-    std::size_t mantissa = digits();
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0) {
-        return false;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-            ++i;
-        }
-        if (digits() == 0) {
-            return false;
-        }
-    }
-    return i == text.size();
-}
-
-// A real number rounded once to single precision (strtof), as the tool stores
-// its gamma.
-std::optional<float> parseSingle(std::string_view text) {
-    const std::optional<std::string_view> body = withoutPlus(text);
-    if (!body || !isDecimalReal(*body)) {
-        return std::nullopt;
-    }
-    const std::string digits(*body);
-    return std::strtof(digits.c_str(), nullptr);
-}
 
 std::string trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
