@@ -39,6 +39,7 @@ fi
 # timings are reported, never checked.
 cmake --workflow --preset bench
 build/bench/bench/gclkgamma_bench --benchmark_min_time=0.01 --throughput_seconds=0.1
+build/bench/bench/gclkgamma_float_env_bench --benchmark_min_time=0.01
 
 # The release build, as it ships: it must compile cleanly at -O3 too.
 cmake --preset release >/dev/null
