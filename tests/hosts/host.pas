@@ -2,10 +2,13 @@
   through both interfaces and writes the canonical text of reference.c.
   Built in the compiler's default mode and run in its default floating-point
   state (invalid operation, division by zero and overflow unmasked, as in
-  Delphi programs); it changes neither.
+  Delphi programs); it changes neither, and checks that the library left
+  the exception mask as it was.
 
       fpc -Fl<library folder> host.pas && ./host CASES OUTPUT }
 program host;
+
+uses math;
 
 { bindings-doc: begin declarations }
 {$IFDEF FPC}{$PACKRECORDS C}{$ENDIF}
@@ -240,6 +243,8 @@ var
   reason: PAnsiChar;
 begin
   if ParamCount <> 2 then Fail('usage: host CASES OUTPUT');
+  if GetExceptionMask * [exInvalidOp, exZeroDivide, exOverflow] <> [] then
+    Fail('the floating-point exceptions are not unmasked as in a default Free Pascal program');
   Assign(cases, ParamStr(1));
   Reset(cases);
   Assign(canonical, ParamStr(2));
@@ -272,4 +277,6 @@ begin
   if GammaTable(130, 60, 960, 5.0, 0, 0, table, reason) then WriteTable('example', table)
   else Writeln(canonical, 'refused ', reason);
   Close(canonical);
+  if GetExceptionMask * [exInvalidOp, exZeroDivide, exOverflow] <> [] then
+    Fail('the library left floating-point exceptions masked');
 end.
