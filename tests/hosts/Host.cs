@@ -165,6 +165,7 @@ public static class Host
             Gclkgamma.set_GammaModel(model);
             Gclkgamma.set_MergeBit(merge);
             Gclkgamma.setGammaDelta(delta);
+            Gclkgamma.reserve(0);
             int result = Gclkgamma.get_ErrorInfo();
             lines.Add(string.Format("get {0} {1} {2} {3}", result, Gclkgamma.getRealGrayLevel(),
                                     Gclkgamma.getGrayLevelBit(), Flag()));

@@ -124,6 +124,7 @@ for line in io.lines(cases_path) do
     gclkgamma.set_GammaModel(model)
     gclkgamma.set_MergeBit(merge)
     gclkgamma.setGammaDelta(delta)
+    gclkgamma.reserve(0)
     local code = gclkgamma.get_ErrorInfo()
     emit("get %d %d %d %d", code, gclkgamma.getRealGrayLevel(), gclkgamma.getGrayLevelBit(), flag())
     if code == 0 or anyway ~= 0 then

@@ -200,6 +200,7 @@ begin
   set_GammaModel(c.model);
   set_MergeBit(c.merge);
   setGammaDelta(c.delta);
+  reserve(0);
   code := get_ErrorInfo;
   Writeln(canonical, 'get ', code, ' ', getRealGrayLevel, ' ', getGrayLevelBit, ' ', Flag);
   if (code = 0) or (c.anyway <> 0) then

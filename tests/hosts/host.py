@@ -121,6 +121,7 @@ def main(cases_path, output_path):
         gclkgamma.set_GammaModel(model)
         gclkgamma.set_MergeBit(merge)
         gclkgamma.setGammaDelta(delta)
+        gclkgamma.reserve(0)
         code = gclkgamma.get_ErrorInfo()
         lines.append("get %d %d %d %d" % (code, gclkgamma.getRealGrayLevel(),
                                           gclkgamma.getGrayLevelBit(),

@@ -88,6 +88,7 @@ static void run_fifteen(FILE *out, const host_case *c) {
     set_GammaModel(c->model);
     set_MergeBit(c->merge);
     setGammaDelta(c->delta);
+    reserve(0); /* no diagnostic snapshot: 0 never matches */
     code = get_ErrorInfo();
     fprintf(out, "get %d %d %d %d\n", code, getRealGrayLevel(), getGrayLevelBit(),
             isGammaCorrectionOverFlag() ? 1 : 0);

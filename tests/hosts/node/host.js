@@ -115,6 +115,7 @@ function main(casesPath, outputPath) {
     gclkgamma.set_GammaModel(model);
     gclkgamma.set_MergeBit(merge);
     gclkgamma.setGammaDelta(delta);
+    gclkgamma.reserve(0);
     let code = gclkgamma.get_ErrorInfo();
     lines.push(`get ${code} ${gclkgamma.getRealGrayLevel()} ${gclkgamma.getGrayLevelBit()} ${flag()}`);
     if (code === 0 || anyway !== 0) {
