@@ -70,7 +70,7 @@ check python /usr/bin/python3 "$hosts/host.py"
 if command -v luajit >/dev/null; then
   check luajit luajit "$hosts/host.lua"
 else
-  missing_tool luajit "the LuaJIT host"
+  missing_tool luajit "the LuaJIT host (install luajit)"
 fi
 
 if command -v node >/dev/null && command -v npm >/dev/null; then
@@ -91,7 +91,7 @@ if command -v fpc >/dev/null; then
     { cat "$out/pascal/build.log"; exit 1; }
   check pascal "$out/pascal/host"
 else
-  missing_tool fpc "the Free Pascal host (install fpc)"
+  missing_tool fpc "the Free Pascal host (install fp-compiler)"
 fi
 
 if ((${#failed[@]})); then
