@@ -11,16 +11,18 @@
  * record file.  After every call it checks the control state (the MXCSR
  * control bits and the x87 control word) is unchanged and that no exception
  * flag is pending whose exception the environment has unmasked; a trap ends
- * the child with a line naming the call.  The parent compares each child's
- * record with that of the child under the default environment and prints a
- * line per differing (environment, setting, function).
+ * the child with a line naming the call, and the parent starts another
+ * child for the same environment at the next setting.  The parent compares
+ * each child's record with that of the child under the default environment
+ * and prints a line per differing (environment, setting, function).
  *
  * Built twice: natively against the shared library, and for 32-bit Windows
  * against the DLL with the host's own float code on the x87 (without the
  * project's -msse2 -mfpmath=sse), as hosts built with older compilers are.
  *
- * Usage: fp_environment_test              runs the matrix
- *        fp_environment_test --child N F  (internal) environment N, record F */
+ * Usage: fp_environment_test                runs the matrix
+ *        fp_environment_test --child N P F  (internal) environment N from
+ *                                           position P on, record to file F */
 #if !defined(_WIN32)
 #define _GNU_SOURCE /* feenableexcept */
 #endif
