@@ -3,6 +3,7 @@
 // command line, computes the tables with the core's pure computation, judges
 // them and writes what was asked for, every file of a run or none.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -102,6 +103,12 @@ int runOnce(RunOptions &options) {
         const report::Rendered table = report::render(run, options.format);
         if (!table.ok) {
             fail(table.error);
+            return kExitFailed;
+        }
+        if (!options.output.file && options.format.format == report::Format::Bin &&
+            ::isatty(STDOUT_FILENO) == 1) {
+            fail("the bytes of --format bin are not written to a terminal; give -o FILE or "
+                 "redirect stdout");
             return kExitFailed;
         }
         if (options.output.file) {
