@@ -61,3 +61,16 @@ endforeach()
 file(READ "${WORK_DIR}/little16.bin" written HEX)
 expect(written MATCHES "^(....)*300a" AND written MATCHES "^(....)*500d"
        MESSAGE "little16.bin holds no 0x0A30 or 0x0D50: the check proves less than it says")
+
+# Never to a terminal: `script` gives the tool one (util-linux, on every
+# Debian system).
+find_program(SCRIPT script)
+if(SCRIPT AND NOT EMULATOR)
+  string(REPLACE ";" " " command "'${TOOL}' ${main_job} --format bin")
+  execute_process(COMMAND "${SCRIPT}" -qec "${command}" /dev/null
+    WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status OUTPUT_VARIABLE out)
+  expect(status EQUAL 1 AND out MATCHES "^gclkgamma: the bytes of --format bin are not written to a terminal; give -o FILE or redirect stdout\r?\n$"
+         MESSAGE "--format bin on a terminal: ${status}: ${out}")
+else()
+  message(STATUS "script not found: --format bin on a terminal not checked")
+endif()
