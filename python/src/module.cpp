@@ -25,6 +25,7 @@
 // Only the version macros of the C header are used.
 #define GCLKGAMMA_STATIC
 #include "gclkgamma.h"
+#include "float_env/float_env_guard.h"
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
 #include "report/table_figures.h"
@@ -152,6 +153,9 @@ void run(const Job &job, std::size_t threads) {
     std::mutex failureMutex;
 
     const auto work = [&] {
+        // Each thread has a floating-point environment of its own, inherited
+        // from the interpreter's: the library's is installed on every one.
+        const gclkgamma::FloatEnvGuard floatEnv;
         try {
             Tables tables;
             Workspace workspace;
