@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "float_env/float_env_guard.h"
 #include "pipeline/validation.h"
 #include "report/report.h"
 
@@ -68,6 +69,8 @@ py::bytes renderFormat(const std::string &format, int32_t gclk, int32_t doubleFr
     report::Rendered rendered;
     {
         const py::gil_scoped_release release;
+        // The library's floating-point environment, as for every native call.
+        const FloatEnvGuard floatEnv;
         report::computeRun(run);
         rendered = report::render(run, options);
     }
