@@ -144,6 +144,12 @@ int runOnce(RunOptions &options) {
             fail(table.error);
             return kExitFailed;
         }
+        if (!options.output.file && options.format.format == report::Format::Bin &&
+            ::isatty(STDOUT_FILENO) == 1) {
+            fail("the bytes of --format bin are not written to a terminal; give -o FILE or "
+                 "redirect stdout");
+            return kExitFailed;
+        }
         if (options.output.file) {
             if (auto error = files.add(*options.output.file, table.text)) {
                 fail(*error);
