@@ -209,10 +209,19 @@
 
 #include <stddef.h> /* offsetof */
 
+/* The one-byte flag: bool in C++ and C99, unsigned char in C89, which has
+ * no bool; all three are the same byte, 1 or 0. */
+#if defined(__cplusplus)
+#  define GCLKGAMMA_BOOL bool
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L
+#  include <stdbool.h>
+#  define GCLKGAMMA_BOOL bool
+#else
+#  define GCLKGAMMA_BOOL unsigned char
+#endif
+
 #ifdef __cplusplus
 extern "C" {
-#else
-#  include <stdbool.h>
 #endif
 
 /* Codes returned by get_ErrorInfo(). */
@@ -325,7 +334,7 @@ GCLKGAMMA_API void process(void);
 
 /*! isGammaCorrectionOverFlag() : @return true after a process() call until the
  *  next getCorrectedDataSet(), false otherwise (and before any process()). */
-GCLKGAMMA_API bool isGammaCorrectionOverFlag(void);
+GCLKGAMMA_API GCLKGAMMA_BOOL isGammaCorrectionOverFlag(void);
 
 /*! getCorrectedDataSet() : copies the result table into `buffer` and clears the
  *  completion flag.  After a process() this is GCLKGAMMA_TABLE_SIZE (256)

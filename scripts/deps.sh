@@ -33,6 +33,10 @@ if [[ "${1:-}" == "--all" ]]; then
   # "fpc" set with its IDE and every unit); Python's ctypes needs nothing
   # more, and node and npm come below.
   packages+=(mono-mcs mono-runtime luajit fp-compiler)
+  # The consumers of the memory formats: Icarus Verilog ($readmemh), GHDL
+  # (the VHDL package), SRecord (srec_cat reads MIF and Intel HEX) and
+  # binutils (objcopy reads Intel HEX).
+  packages+=(iverilog ghdl srecord binutils)
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
 fi

@@ -26,6 +26,9 @@ grep -E '^(.* process calls|resident memory)' build/default/Testing/Temporary/La
 # against them.
 scripts/hosts-test.sh build/default
 
+# The memory formats read back by Icarus Verilog, GHDL, SRecord and objcopy.
+scripts/firmware_check.sh build/default/tools/gclkgamma/gclkgamma
+
 # The Python module, built and installed into a fresh venv, and its tests;
 # then the same with the module under AddressSanitizer and UBSan.
 if /usr/bin/python3 -c "import pybind11, numpy, pytest, pandas, matplotlib" 2>/dev/null; then

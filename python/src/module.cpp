@@ -240,6 +240,11 @@ py::tuple computeRows(const SettingsArray &settings, const GammaArray &gammas, s
 
 }  // namespace
 
+namespace gclkgamma::python {
+// report_bindings.cpp: render_format, the report library's formats.
+void addReportBindings(py::module_ &m);
+}  // namespace gclkgamma::python
+
 PYBIND11_MODULE(_gclkgamma, m) {
     m.doc() = "Native part of gclkgamma: rows of settings computed in C++ threads.";
 
@@ -271,4 +276,6 @@ PYBIND11_MODULE(_gclkgamma, m) {
     m.attr("FIGURE_COLUMNS") = names;
     m.attr("TABLE_SIZE") = kTableSize;
     m.attr("__version__") = GCLKGAMMA_VERSION_STRING;
+
+    gclkgamma::python::addReportBindings(m);
 }
