@@ -17,6 +17,10 @@ missing_tool() {
 }
 
 cmake --workflow --preset default
+# The standard curve's power against the platform's pow over every float
+# gamma strictly between 1 and 5 and every inner code (4.8e9 pairs, about
+# 70 s of processor time: some 35 s on 2 cores); 0 mismatches required.
+scripts/verify-power
 # The soak test's figures: call rate and resident memory.
 grep -E '^(.* process calls|resident memory)' build/default/Testing/Temporary/LastTest.log || true
 

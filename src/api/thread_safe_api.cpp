@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gclkgamma.h"
+#include "api/storage_pool.h"
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
 
@@ -41,8 +42,9 @@ GCLKGAMMA_API int gclkgamma_compute(const gclkgamma_settings *settings,
     const gclkgamma::Settings in{settings->gclk,  settings->frame_fre, settings->refresh_fre,
                                  settings->gamma, settings->merge_bit, settings->delta};
     try {
-        gclkgamma::Tables out;
-        const int32_t code = gclkgamma::computeTables(in, out);
+        gclkgamma::PooledStorage storage;  // warm: the computation allocates nothing
+        const gclkgamma::Tables &out = storage.tables();
+        const int32_t code = gclkgamma::computeTables(in, storage.tables(), storage.workspace());
         tables->real_gray_level = out.realGrayLevel;
         tables->gray_level_bit = out.grayLevelBit;
         if (code != gclkgamma::kOk) {
