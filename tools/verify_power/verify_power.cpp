@@ -12,6 +12,10 @@
 // give the pin.
 //
 // usage: verify_power [--jobs N] [--sample K]
+//        verify_power --speed
+// --speed instead times, on one thread, the 256 powers of one gamma (the
+// library's and the platform pow's) and the computation of a 16-bit table,
+// for the platforms the benchmarks do not run on (Wine, node).
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -30,6 +34,7 @@
 
 #include "common/float_bits.h"
 #include "pipeline/exact_power.h"
+#include "pipeline/compute.h"
 #include "pipeline/exact_power_kernels.h"
 #include "pipeline/pow_pins.h"
 #include "pipeline/standard_curve.h"
@@ -64,10 +69,11 @@ struct Counts {
 };
 
 [[noreturn]] void usage(int status) {
-    std::fputs("usage: verify_power [--jobs N] [--sample K]\n"
+    std::fputs("usage: verify_power [--jobs N] [--sample K] | --speed\n"
                "  --jobs N    threads (default: all cores)\n"
                "  --sample K  K gammas spread evenly over (1, 5) and every pinned gamma,\n"
-               "              instead of all 18874367\n",
+               "              instead of all 18874367\n"
+               "  --speed     time the powers and a 16-bit table instead\n",
                status == 0 ? stdout : stderr);
     std::exit(status);
 }
@@ -161,6 +167,65 @@ private:
     std::vector<Mismatch> mismatches_;
 };
 
+// Microseconds per call of `f`, the least of 5 rounds of `calls` calls.
+template <typename F>
+double microsecondsPerCall(long calls, F &&f) {
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (long i = 0; i < calls; ++i) {
+            f();
+        }
+        const double us =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count();
+        best = std::min(best, us / static_cast<double>(calls));
+    }
+    return best;
+}
+
+int speed() {
+    volatile float gammaSource = 2.2f;
+    std::array<float, 256> powers;
+    std::array<double, 256> base;
+    for (int code = 0; code < 256; ++code) {
+        base[static_cast<std::size_t>(code)] =
+            static_cast<double>(static_cast<float>(code) / 255.0f);
+    }
+    float sink = 0;
+    const double library = microsecondsPerCall(20000, [&] {
+        gclkgamma::standardPowers(gammaSource, powers);
+        sink += powers[100];
+    });
+    const double platform = microsecondsPerCall(20000, [&] {
+        const double e = static_cast<double>(gammaSource);
+        for (std::size_t c = 0; c < 256; ++c) {
+            powers[c] = static_cast<float>(std::pow(base[c], e));
+        }
+        sink += powers[100];
+    });
+    std::printf("verify-power --speed: 256 powers of gamma 2.2: library (%s) %.2f us, "
+                "platform pow %.2f us\n",
+                gclkgamma::power::kernelName(gclkgamma::power::activeKernel()), library,
+                platform);
+    for (const int32_t level : {32769, 65535}) {
+        gclkgamma::Settings settings;
+        settings.gclk = level + 1;
+        settings.frameFre = 60;
+        settings.refreshFre = 60;
+        settings.gamma = 2.2f;
+        gclkgamma::Tables tables;
+        gclkgamma::Workspace workspace;
+        const double table = microsecondsPerCall(5000, [&] {
+            gclkgamma::computeTables(settings, tables, workspace);
+            sink += static_cast<float>(tables.result[255]);
+        });
+        std::printf("verify-power --speed: computeTables, R %d (%d bits), merge bit 0: %.2f us\n",
+                    tables.realGrayLevel, tables.grayLevelBit, table);
+    }
+    return sink == 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -170,6 +235,8 @@ int main(int argc, char **argv) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             usage(0);
+        } else if (arg == "--speed" && argc == 2) {
+            return speed();
         } else if ((arg == "--jobs" || arg == "--sample") && i + 1 < argc) {
             const long v = parsePositive(argv[i], argv[i + 1], arg == "--jobs" ? 1024 : kGammaCount);
             (arg == "--jobs" ? jobs : sample) = v;
