@@ -1,5 +1,6 @@
-// The variants of the library's own power and their shared constants; only
-// exact_power.cpp, the variants themselves and their tests include this.
+// The variants of the library's own power and their shared constants, for
+// exact_power.cpp, the variants themselves, and the tests, the benchmark and
+// the verifier that compare or time them.
 //
 // Every variant evaluates the same sequence of double operations (products,
 // sums and differences rounded to nearest, no fused multiply-add), in the
