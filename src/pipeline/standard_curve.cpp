@@ -14,10 +14,10 @@
 // single of a correctly rounded pow at every pair but the few listed in
 // pow_pins.inc: there the double result lies so close to a single rounding
 // midpoint that two correct libraries could round to different singles, and
-// the single of a correctly rounded pow is pinned.  Other exponents (forced
-// settings only) and NaN take the C library's pow, with the same pins (there
-// are none outside 1..5).  Either way every platform gives the same table for
-// every accepted exponent.
+// the single of a correctly rounded pow is pinned.  So every platform gives
+// the same table for every accepted exponent.  Other exponents (forced
+// settings only) and NaN take the C library's pow (there are no pins outside
+// 1..5).
 #include "pipeline/standard_curve.h"
 
 #include <algorithm>
