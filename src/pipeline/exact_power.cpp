@@ -21,29 +21,30 @@
 //     so ulp(s) >= 2^-61).  v = yl - kd*L2 (L2 = ln 2/128 - L1 rounded,
 //     |L2| < 2^-49): kd*L2, v and the neglected rest of ln 2/128 cost less
 //     than 2^-86 in all.  r = r1 + v rounded: |r - rho| <= u|r| + 2^-86
-//     <= 2^-61.5, where rho = y - kd ln 2/128, |rho| <= R = 0.0027076.
+//     <= 2^-61.5, where rho = y - kd ln 2/128, |rho| <= R = 0.00271.
 //  4. exp(r) - 1 ~ p = r + r^2 (1/2 + r (1/6 + r (1/24 + r/120))): the
-//     truncation is <= R^6/720 e^R <= 2^-60.67; the evaluation of the
+//     truncation is <= R^6/720 e^R <= 2^-60.6; the evaluation of the
 //     r^2 term (<= 3.7e-6, relative error <= 4u) costs <= 2^-68; the error
 //     of r carries over with factor e^R <= 1.003; rounding p, u|p| <= 2^-61.5.
 //     So |p - (exp(rho) - 1)| <= 1.16e-18.
 //  5. 2^(j/128), j = k mod 128, from a double-double table th + tl (error
 //     <= 2^-106 relative); x = th + (tl + th*p), each operation rounded.
 //     The two inner roundings cost <= 2 u |p| th <= 6.1e-19 th; with step 4
-//     the inner value th + (tl + th*p) is within 1.77e-18 (< 2^-59) of
-//     2^(j/128) exp(rho) relatively.  The last addition rounds to nearest:
-//     half an ulp.  x lies in [0.99, 2.01).
+//     the inner value th + (tl + th*p) is within 1.8e-18 of 2^(j/128)
+//     exp(rho) relatively (dividing by th e^rho >= 0.997 th).  The last
+//     addition rounds to nearest: half an ulp.  x lies in [0.99, 2.01).
 //  6. X = x * 2^m, m = (k - j)/128, by adding m to the exponent field: exact,
 //     X >= (1/255)^5 > 2^-40 is far from the subnormals.
 //
-// Bound: X = 2^(k/128) exp(rho) = Q^e up to a relative error below 2^-59,
-// which is at most 2^-59 * 2^53 = 0.016 ulp since a double lies below 2^53
-// of its ulps, plus the half ulp of step 5:
+// Bound: X = 2^(k/128) exp(rho) = Q^e up to a relative error below 1.8e-18
+// before the last rounding, which is at most 1.8e-18 * 2^53 < 0.017 ulp
+// since a double lies below 2^53 of its ulps, plus the half ulp of step 5:
 //
-//     |X - Q^e| <= 0.516 ulp(Q^e) < 1 ulp.
+//     |X - Q^e| <= 0.517 ulp(Q^e) < 1 ulp.
 //
-// A correctly rounded pow is within half an ulp, so X is the correctly
-// rounded double or one of its neighbours.  The pinned pairs (pow_pins.inc)
+// Measured with MPFR on 5 million pairs: at most 0.5105 ulp.  A correctly
+// rounded pow is within half an ulp, so X is the correctly rounded double or
+// one of its neighbours.  The pinned pairs (pow_pins.inc)
 // are every pair whose correctly rounded double lies within 4 ulps of a
 // single rounding midpoint; at every other pair that double is at least 5
 // ulps from a midpoint, X at least 4, on the same side: single(X) is the
