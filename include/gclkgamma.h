@@ -41,11 +41,11 @@
  *     call may use the old value or the new one;
  *   - a getter or isGammaCorrectionOverFlag() racing a call that changes
  *     what it reads may return the old value, the new one or a mixture;
- *   - two process() calls at once, or getCorrectedDataSet() during
- *     process(), may leave or copy a table that mixes entries of the two
- *     computations, and while a table grows (the first process() call, or
- *     the first after its size changed) may read or write freed memory and
- *     crash the host;
+ *   - two process() calls at once can crash the host at any call, also
+ *     with unchanged parameters: they share the state's working storage
+ *     and the text of the trace, which each call rewrites;
+ *     getCorrectedDataSet() during process() may copy a table that mixes
+ *     entries of two computations;
  *   - the trace lines of two process() calls may interleave on standard
  *     output, and the flag may be set while the tables are not yet complete.
  * A host that must use the library from several threads serializes every
@@ -94,6 +94,11 @@
  *                                       in practice, except when the library
  *                                       could not allocate its state)
  *
+ * gclkgamma_compute() (below) returns the same four codes and two more:
+ *     GCLKGAMMA_ERR_NULL            -1  a pointer argument is NULL
+ *     GCLKGAMMA_ERR_NO_MEMORY       -2  its working memory could not be had
+ * gclkgamma_error_text() gives a sentence for each of these six codes.
+ *
  * Should memory run out (the library needs well under a megabyte), the call
  * that needed it returns without completing: process() then leaves the
  * completion flag unset.  No C++ exception ever leaves the library.
@@ -101,19 +106,66 @@
  * ---------------------------------------------------------------------------
  * Output besides the table
  * ---------------------------------------------------------------------------
- * process() prints a trace of the optimized curve to the C runtime's standard
- * output, one line "%d = %d\r\n" per entry (index, entry * 8).  When the code
- * stored with reserve() matches a code derived from the local time, process()
- * also writes the diagnostic snapshot "test.gamma" into the current
- * directory; see reserve().
+ * process() prints a trace of the optimized curve, one line "%d = %d\r\n"
+ * per entry (index, entry * 8), 256 lines, with fwrite() to the C runtime's
+ * standard output: the stdout stream of the C runtime the library uses
+ * (glibc on Linux; msvcrt.dll for the Windows DLL), which writes to the
+ * process's descriptor 1 (STD_OUTPUT_HANDLE on Windows).  The library never
+ * changes that stream's mode or buffering; it flushes it at the end of
+ * process().  Each line ends in the two bytes CR LF as written, so what a
+ * host sees depends on the stream: on Linux, and on Windows in binary mode,
+ * exactly "\r\n"; msvcrt's stdout in its default text mode turns the LF into
+ * CR LF, so a Windows console or a redirected file gets "\r\r\n".  A host
+ * whose own C runtime is another (a C# or Delphi program, a newer Visual C++
+ * runtime) has its own stdout buffer: the two streams' bytes reach
+ * descriptor 1 in the order they are flushed.  A write to a pipe nobody
+ * reads fails quietly; it never raises SIGPIPE.  For no output at all, use
+ * gclkgamma_compute(), which prints nothing and writes no file.
+ *
+ * When the code stored with reserve() matches a code derived from the local
+ * time, process() also writes the diagnostic snapshot "test.gamma" into the
+ * current directory; see reserve().
  *
  * ---------------------------------------------------------------------------
  * Binary interface
  * ---------------------------------------------------------------------------
  * Plain C functions with undecorated names and the platform's default C
  * calling convention (cdecl on 32-bit Windows: the caller removes the
- * arguments).  "int" is a signed 32-bit integer, "float" a 32-bit IEEE float,
- * and the bool result is a single byte, 1 for true and 0 for false.
+ * arguments, and a 4-byte aligned stack is enough).  "int" is a signed
+ * 32-bit integer and "float" a 32-bit IEEE float: declare the gamma as a
+ * 32-bit float in other languages, never as a double.  The bool result of
+ * isGammaCorrectionOverFlag() is a single byte, 1 for true and 0 for false,
+ * in the low byte of the return register; the rest of the register is zero,
+ * so a host that reads it as a 32-bit integer also gets 1 or 0.
+ *
+ * The structures of the thread-safe interface have no padding:
+ *     gclkgamma_settings   24 bytes, 4-byte aligned: gclk at 0, frame_fre 4,
+ *                          refresh_fre 8, gamma 12, merge_bit 16, delta 20
+ *     gclkgamma_tables   4104 bytes, 4-byte aligned: real_gray_level at 0,
+ *                          gray_level_bit 4, standard 8, optimized 1032,
+ *                          cutoff 2056, result 3080 (256 ints each)
+ * The pointers passed in (getCorrectedDataSet()'s buffer, the structures)
+ * must be aligned to 4 bytes, as an int array is.  gclkgamma_error_text()
+ * returns a pointer to static text the host must not free: declare it as a
+ * pointer, not as a string the host's marshaller would take over.
+ * docs/bindings.md gives tested declarations for C#, Python ctypes, LuaJIT,
+ * Node.js and Free Pascal / Delphi.
+ *
+ * ---------------------------------------------------------------------------
+ * Floating point
+ * ---------------------------------------------------------------------------
+ * The library's results do not depend on the caller's floating-point state,
+ * and every call leaves that state as it found it.  Each function saves the
+ * calling thread's control and status state (MXCSR, and on 32-bit x86 the
+ * x87 control and status words), computes under the library's own (round to
+ * nearest, every exception masked, no flush-to-zero or denormals-are-zero,
+ * the x87 at 64-bit precision) and restores the caller's control state
+ * exactly on return.  The caller's status flags come back as they were,
+ * except that none is left set whose exception the caller has unmasked; the
+ * flags the library's own work raised are discarded.  So a host that runs
+ * with traps unmasked (as Delphi and Free Pascal programs do), another
+ * rounding mode, flush-to-zero or x87 single precision gets the same tables
+ * and is never stopped inside the library, NaN and infinite gammas included.
  */
 #ifndef GCLKGAMMA_H
 #define GCLKGAMMA_H
@@ -155,10 +207,21 @@
 
 #define GCLKGAMMA_API GCLKGAMMA_EXPORT GCLKGAMMA_ALIGN_STACK
 
+#include <stddef.h> /* offsetof */
+
+/* The one-byte flag: bool in C++ and C99, unsigned char in C89, which has
+ * no bool; all three are the same byte, 1 or 0. */
+#if defined(__cplusplus)
+#  define GCLKGAMMA_BOOL bool
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L
+#  include <stdbool.h>
+#  define GCLKGAMMA_BOOL bool
+#else
+#  define GCLKGAMMA_BOOL unsigned char
+#endif
+
 #ifdef __cplusplus
 extern "C" {
-#else
-#  include <stdbool.h>
 #endif
 
 /* Codes returned by get_ErrorInfo(). */
@@ -271,7 +334,7 @@ GCLKGAMMA_API void process(void);
 
 /*! isGammaCorrectionOverFlag() : @return true after a process() call until the
  *  next getCorrectedDataSet(), false otherwise (and before any process()). */
-GCLKGAMMA_API bool isGammaCorrectionOverFlag(void);
+GCLKGAMMA_API GCLKGAMMA_BOOL isGammaCorrectionOverFlag(void);
 
 /*! getCorrectedDataSet() : copies the result table into `buffer` and clears the
  *  completion flag.  After a process() this is GCLKGAMMA_TABLE_SIZE (256)
@@ -324,6 +387,26 @@ typedef struct gclkgamma_tables {
     int result[256];      /* what getCorrectedDataSet() hands over */
 } gclkgamma_tables;
 
+/* The layout stated under "Binary interface" above, checked where the
+ * compiler can (C11 and C++11); older compilers simply skip the checks. */
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#  define GCLKGAMMA_LAYOUT_CHECK(expr, why) static_assert(expr, why)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#  define GCLKGAMMA_LAYOUT_CHECK(expr, why) _Static_assert(expr, why)
+#endif
+#ifdef GCLKGAMMA_LAYOUT_CHECK
+GCLKGAMMA_LAYOUT_CHECK(sizeof(int) == 4 && sizeof(float) == 4, "int and float are 32 bits");
+GCLKGAMMA_LAYOUT_CHECK(sizeof(gclkgamma_settings) == 24, "gclkgamma_settings is 24 bytes");
+GCLKGAMMA_LAYOUT_CHECK(offsetof(gclkgamma_settings, gamma) == 12, "gamma at offset 12");
+GCLKGAMMA_LAYOUT_CHECK(offsetof(gclkgamma_settings, delta) == 20, "delta at offset 20");
+GCLKGAMMA_LAYOUT_CHECK(sizeof(gclkgamma_tables) == 4104, "gclkgamma_tables is 4104 bytes");
+GCLKGAMMA_LAYOUT_CHECK(offsetof(gclkgamma_tables, standard) == 8, "standard at offset 8");
+GCLKGAMMA_LAYOUT_CHECK(offsetof(gclkgamma_tables, optimized) == 1032, "optimized at 1032");
+GCLKGAMMA_LAYOUT_CHECK(offsetof(gclkgamma_tables, cutoff) == 2056, "cutoff at offset 2056");
+GCLKGAMMA_LAYOUT_CHECK(offsetof(gclkgamma_tables, result) == 3080, "result at offset 3080");
+#  undef GCLKGAMMA_LAYOUT_CHECK
+#endif
+
 /*! gclkgamma_settings_init() : sets `*settings` to the library's defaults:
  *  GCLK, frame and refresh 0, gamma 3.0, merge-bit 0, delta 0.  A null
  *  pointer is ignored. */
@@ -339,7 +422,7 @@ GCLKGAMMA_API void gclkgamma_settings_init(gclkgamma_settings *settings);
  *  @return the code get_ErrorInfo() would return for these settings (0..3).
  *          On 0 every field of `*tables` is filled; on 1..3 only
  *          real_gray_level and gray_level_bit are, and the four tables are
- *          set to zeros.  GCLKGAMMA_ERR_NULL (-1) if a pointer is null
+ *          set to zeros without computing anything from the settings.  GCLKGAMMA_ERR_NULL (-1) if a pointer is null
  *          (`*tables` is then untouched), GCLKGAMMA_ERR_NO_MEMORY (-2) if the
  *          few kilobytes of working memory could not be had (`*tables` is
  *          then all zeros).
@@ -347,10 +430,10 @@ GCLKGAMMA_API void gclkgamma_settings_init(gclkgamma_settings *settings);
  *  threads may call it at once. */
 GCLKGAMMA_API int gclkgamma_compute(const gclkgamma_settings *settings, gclkgamma_tables *tables);
 
-/*! gclkgamma_error_text() : @return a short English sentence for a code of
- *  gclkgamma_compute() or get_ErrorInfo(), such as "The gamma exponent must
- *  lie strictly between 1 and 5."; never NULL, also for unknown codes.  The
- *  text is static: do not free it. */
+/*! gclkgamma_error_text() : @return a short English sentence for each code
+ *  gclkgamma_compute() or get_ErrorInfo() returns (-2..3), such as "The
+ *  gamma exponent must lie strictly between 1 and 5."; "Unknown code." for
+ *  any other; never NULL.  The text is static ASCII: do not free it. */
 GCLKGAMMA_API const char *gclkgamma_error_text(int code);
 
 #ifdef __cplusplus

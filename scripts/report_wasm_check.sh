@@ -27,36 +27,47 @@ cp -r /usr/include/fmt /usr/include/nlohmann "$work/include/"
 export NODE_PATH=/usr/share/nodejs
 em++ -std=c++20 -O2 -ffp-contract=off -Wall -Wextra -Wpedantic -Werror \
   -DFMT_HEADER_ONLY -DGCLKGAMMA_STATIC -Isrc -Iinclude -isystem "$work/include" \
-  src/pipeline/*.cpp src/report/formats.cpp src/report/run.cpp src/report/summary.cpp \
+  src/pipeline/*.cpp src/report/formats.cpp src/report/memory_formats.cpp src/report/run.cpp src/report/summary.cpp \
   src/report/table_figures.cpp tests/tool/wasm/report_main.cpp \
   -sNODERAWFS=1 -o "$work/report_main.js"
 
+# Every format once per run of the module, the memory formats at both word
+# widths and (ihex, bin) both byte orders.
+formats=(table csv json c values mem mem:32 coe coe:32 mif mif:32 ihex ihex:32:big ihex:16:big
+         bin bin:32 bin:16:big bin:32:big vhdl vhdl:32)
+list="$(IFS=,; echo "${formats[*]}")"
 compared=0
 failed=0
 for timing in "130 60 960" "100 30 100" "2049 60 60" "1024 60 3840" "11 60 60" "256 60 960" \
               "2048 60 3840" "130 -60 960"; do
   read -r gclk frame refresh <<<"$timing"
   for gammas in "2.2" "2.2 2.4 2.6" "2.8" "1.3 4.9 3" "1.0001" "6"; do
-    for format in table csv json c values; do
-      # shellcheck disable=SC2086
-      node --no-experimental-fetch "$work/report_main.js" "$gclk" "$frame" "$refresh" "$format" \
-        $gammas >"$work/wasm.out"
-      job=(--gclk "$gclk" --frame-fre "$frame" --refresh-fre "$refresh" --gamma "${gammas// /,}" --force)
-      {
-        if ! "$tool" "${job[@]}" --format "$format" 2>/dev/null; then
-          "$tool" "${job[@]}" --format "$format" 2>&1 >/dev/null | tail -n 1 |
+    # shellcheck disable=SC2086
+    node --no-experimental-fetch "$work/report_main.js" "$work/wasm.out" "$gclk" "$frame" \
+      "$refresh" "$list" $gammas
+    job=(--gclk "$gclk" --frame-fre "$frame" --refresh-fre "$refresh" --gamma "${gammas// /,}" --force)
+    {
+      for spec in "${formats[@]}"; do
+        IFS=: read -r format bits endian <<<"$spec"
+        options=(--format "$format")
+        [[ -n "$bits" ]] && options+=(--word-bits "$bits")
+        [[ -n "$endian" ]] && options+=(--endian "$endian")
+        if ! "$tool" "${job[@]}" "${options[@]}" 2>/dev/null; then
+          "$tool" "${job[@]}" "${options[@]}" 2>&1 >/dev/null | tail -n 1 |
             sed 's/^gclkgamma: //' | tr -d '\n' || true
         fi
-        "$tool" "${job[@]}" --summary 2>/dev/null
-      } >"$work/native.out"
-      compared=$((compared + 1))
-      if ! cmp -s "$work/wasm.out" "$work/native.out"; then
-        failed=$((failed + 1))
-        echo "report_wasm_check: differs: $timing, gamma $gammas, $format" >&2
-        diff "$work/native.out" "$work/wasm.out" | head -n 5 >&2 || true
-      fi
-    done
+        echo "--- end of $spec"
+      done
+      "$tool" "${job[@]}" --summary 2>/dev/null
+    } >"$work/native.out"
+    compared=$((compared + ${#formats[@]} + 1))
+    if ! cmp -s "$work/wasm.out" "$work/native.out"; then
+      failed=$((failed + 1))
+      echo "report_wasm_check: differs: $timing, gamma $gammas" >&2
+      cmp "$work/native.out" "$work/wasm.out" >&2 || true
+      diff --text "$work/native.out" "$work/wasm.out" | head -n 5 | cut -c 1-160 >&2 || true
+    fi
   done
 done
-echo "report_wasm_check: $compared outputs compared, $failed differ"
+echo "report_wasm_check: $compared outputs compared (${#formats[@]} formats and the summary, 48 runs), $failed runs differ"
 [[ $failed -eq 0 ]]

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite: the Linux build first, then the same
+# Builds and runs every test suite: the Linux build first with the hosts in
+# other languages against its library, then the same
 # suite under AddressSanitizer and UBSan and under ThreadSanitizer, the host scenarios under valgrind,
 # the fuzzer for a minute (GCLKGAMMA_FUZZ_SECONDS), and the 32-bit Windows
 # DLL under Wine.  valgrind, clang 14 and the cross tools are optional on a
@@ -24,6 +25,14 @@ scripts/verify-power
 # The soak test's figures: call rate and resident memory.
 grep -E '^(.* process calls|resident memory)' build/default/Testing/Temporary/LastTest.log || true
 
+# The hosts in C#, Python, LuaJIT, Node.js and Free Pascal against the
+# default build's shared library, and the code blocks of docs/bindings.md
+# against them.
+scripts/hosts-test.sh build/default
+
+# The memory formats read back by Icarus Verilog, GHDL, SRecord and objcopy.
+scripts/firmware_check.sh build/default/tools/gclkgamma/gclkgamma
+
 # The Python module, built and installed into a fresh venv, and its tests;
 # then the same with the module under AddressSanitizer and UBSan.
 if /usr/bin/python3 -c "import pybind11, numpy, pytest, pandas, matplotlib" 2>/dev/null; then
@@ -37,6 +46,7 @@ fi
 # timings are reported, never checked.
 cmake --workflow --preset bench
 build/bench/bench/gclkgamma_bench --benchmark_min_time=0.01 --throughput_seconds=0.1
+build/bench/bench/gclkgamma_float_env_bench --benchmark_min_time=0.01
 
 # The release build, as it ships: it must compile cleanly at -O3 too.
 cmake --preset release >/dev/null

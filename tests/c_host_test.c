@@ -7,6 +7,18 @@
 #include "c_check.h"
 #include "gclkgamma.h"
 
+/* The flag read as a whole 32-bit register, as a host that declares it int
+ * does: the byte must come zero-extended.  The cast through void (*)(void)
+ * is how C converts between function types. */
+typedef unsigned int (*FlagAsInt)(void);
+
+static unsigned int flagAsInt(void) {
+    /* Through a volatile pointer, so that the compiler calls what the
+     * register holds instead of reasoning about the declared type. */
+    FlagAsInt volatile read = (FlagAsInt)(void (*)(void))isGammaCorrectionOverFlag;
+    return read();
+}
+
 int main(void) {
     int table[GCLKGAMMA_TABLE_SIZE + 4];
     int i;
@@ -33,8 +45,10 @@ int main(void) {
     CHECK(getGrayLevelBit() == 12);
     process();
     CHECK(isGammaCorrectionOverFlag());
+    CHECK(flagAsInt() == 1);
     getCorrectedDataSet(table);
     CHECK(!isGammaCorrectionOverFlag());
+    CHECK(flagAsInt() == 0);
     for (i = 0; i <= 42; ++i) CHECK(table[i] == 16 * i);
     for (i = 0; i < 7; ++i) CHECK(table[43 + i] == 16 * head[i]);
     for (i = 0; i < 5; ++i) CHECK(table[251 + i] == 16 * tail[i]);

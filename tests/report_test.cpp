@@ -155,7 +155,8 @@ TEST(ReportWarnings, OneLinePerProblemWithTheFirstCodeAndCount) {
 TEST(ReportRender, RefusesAnEmptyResultInEveryFormat) {
     report::Run three = runOf({channel(2.2f, {0, 1}), channel(2.4f, {}, 2), channel(2.6f, {0, 1})});
     for (const Format format :
-         {Format::Table, Format::Csv, Format::Json, Format::C, Format::Values}) {
+         {Format::Table, Format::Csv, Format::Json, Format::C, Format::Values, Format::Mem,
+          Format::Coe, Format::Mif, Format::Ihex, Format::Bin, Format::Vhdl}) {
         const Rendered out = render(three, FormatOptions{format});
         EXPECT_FALSE(out.ok) << formatName(format);
         EXPECT_TRUE(out.text.empty());
@@ -252,6 +253,146 @@ TEST(ReportFormats, MissingEntriesAndSpecialValues) {
     const report::Run minimum = runOf({channel(2.2f, {INT32_MIN})});
     EXPECT_NE(formatCHeader(minimum, FormatOptions{Format::C, "t"}).find("(-2147483647 - 1)"),
               std::string::npos);
+}
+
+FormatOptions wordOptions(Format format, int wordBits, Endian endian = Endian::Little) {
+    FormatOptions options{format};
+    options.wordBits = wordBits;
+    options.endian = endian;
+    return options;
+}
+
+// The words must hold every entry, unsigned; the first that does not fit is
+// named, with the channel, as for the C header's types.
+TEST(ReportRender, CheckedMemoryWords) {
+    const report::Run above = runOf({channel(2.2f, {0, 65535, 65536, 70000})});
+    const report::Run negative = runOf({channel(2.2f, {0, -5})});
+    const report::Run blue =
+        runOf({channel(2.2f, {0, 16}), channel(2.4f, {0, 32}), channel(2.6f, {0, 65552})});
+    const report::Run top = runOf({channel(2.2f, {0, INT32_MAX})});
+    const struct {
+        const report::Run *run;
+        Format format;
+        int bits;
+        const char *error;  // empty: accepted
+    } cases[] = {
+        {&above, Format::Mem, 16,
+         "no mem file written: a 16-bit word cannot hold code 2 = 65536 (it holds 0..65535); use "
+         "--word-bits 32"},
+        {&above, Format::Bin, 16,
+         "no binary file written: a 16-bit word cannot hold code 2 = 65536 (it holds 0..65535); "
+         "use --word-bits 32"},
+        {&above, Format::Vhdl, 32, ""},
+        {&top, Format::Ihex, 32, ""},
+        {&blue, Format::Coe, 16,
+         "no COE file written: a 16-bit word cannot hold code 1 = 65552 of the blue channel (it "
+         "holds 0..65535); use --word-bits 32"},
+        {&blue, Format::Mif, 32, ""},
+        {&negative, Format::Ihex, 32,
+         "no Intel HEX file written: a 32-bit word cannot hold code 1 = -5 (a word holds no "
+         "negative value)"},
+        {&negative, Format::Vhdl, 16,
+         "no VHDL package written: a 16-bit word cannot hold code 1 = -5 (a word holds no "
+         "negative value)"},
+        {&negative, Format::Mif, 8, "no MIF file written: words of 8 bits are not offered (16 or 32)"},
+        // Only the memory formats have words.
+        {&above, Format::Values, 16, ""},
+    };
+    for (const auto &c : cases) {
+        const Rendered out = render(*c.run, wordOptions(c.format, c.bits));
+        EXPECT_EQ(out.ok, std::string(c.error).empty()) << formatName(c.format) << " " << c.bits;
+        EXPECT_EQ(out.error, c.error);
+        EXPECT_EQ(out.text.empty(), !out.ok);
+    }
+}
+
+TEST(ReportFormats, WordBytesInBothOrders) {
+    const report::Run one = runOf({channel(2.2f, {0x0102, 0xA0B0})});
+    using namespace std::string_literals;
+    EXPECT_EQ(formatBin(one, wordOptions(Format::Bin, 16)), "\x02\x01\xB0\xA0"s);
+    EXPECT_EQ(formatBin(one, wordOptions(Format::Bin, 16, Endian::Big)), "\x01\x02\xA0\xB0"s);
+    EXPECT_EQ(formatBin(one, wordOptions(Format::Bin, 32)),
+              "\x02\x01\x00\x00\xB0\xA0\x00\x00"s);
+    EXPECT_EQ(formatBin(one, wordOptions(Format::Bin, 32, Endian::Big)),
+              "\x00\x00\x01\x02\x00\x00\xA0\xB0"s);
+    // Three channels one after another.
+    const report::Run three =
+        runOf({channel(2.2f, {1, 2}), channel(2.4f, {3, 4}), channel(2.6f, {5, 0xFFFF})});
+    EXPECT_EQ(formatBin(three, wordOptions(Format::Bin, 16, Endian::Big)),
+              "\x00\x01\x00\x02\x00\x03\x00\x04\x00\x05\xFF\xFF"s);
+    EXPECT_EQ(formatIhex(one, wordOptions(Format::Ihex, 16, Endian::Big)),
+              ":040000000102A0B0A9\n:00000001FF\n");
+}
+
+// Intel HEX: 16 bytes a record with its checksum, a new upper address before
+// the first record past each 64 KiB, the end-of-file record.
+TEST(ReportFormats, IntelHexRecords) {
+    using namespace std::string_literals;
+    EXPECT_EQ(intelHex("\x01\x02"s), ":020000000102FB\n:00000001FF\n");
+    EXPECT_EQ(intelHex(""), ":00000001FF\n");
+    std::string image(0x10000 + 20, '\0');
+    image[0x10000] = '\x55';
+    const std::string hex = intelHex(image);
+    EXPECT_EQ(hex.substr(hex.size() - 136),
+              ":10FFF0000000000000000000000000000000000001\n:020000040001F9\n"
+              ":10000000550000000000000000000000000000009B\n:0400100000000000EC\n"
+              ":00000001FF\n");
+    EXPECT_EQ(hex.find(":02000004"), hex.rfind(":02000004"));
+}
+
+TEST(ReportFormats, MemoryFormatShapes) {
+    const report::Run three =
+        runOf({channel(2.2f, {0, 16}), channel(2.4f, {0, 32}), channel(2.6f, {0, 65552})});
+    const FormatOptions wide = wordOptions(Format::Mem, 32);
+    const std::string mem = formatMem(three, wide);
+    EXPECT_NE(mem.find("// red: addresses 0..255\n00000000\n00000010\n"
+                       "// green: addresses 256..511\n00000000\n00000020\n"
+                       "// blue: addresses 512..767\n00000000\n00010010\n"),
+              std::string::npos)
+        << mem;
+    const std::string coe = formatCoe(three, wordOptions(Format::Coe, 32));
+    EXPECT_NE(coe.find("\nmemory_initialization_radix=16;\nmemory_initialization_vector=\n"
+                       "00000000,\n00000010,\n00000000,\n00000020,\n00000000,\n00010010;\n"),
+              std::string::npos)
+        << coe;
+    const std::string mif = formatMif(three, wordOptions(Format::Mif, 32));
+    EXPECT_NE(mif.find("\nDEPTH=6;\nWIDTH=32;\nADDRESS_RADIX=HEX;\nDATA_RADIX=HEX;\n\nCONTENT BEGIN\n"
+                       "    -- red: addresses 0..255\n    00 : 00000000;\n    01 : 00000010;\n"),
+              std::string::npos)
+        << mif;
+    EXPECT_EQ(mif.substr(mif.size() - 24), "    05 : 00010010;\nEND;\n");
+    const std::string vhdl = formatVhdl(three, wordOptions(Format::Vhdl, 32));
+    for (const char *part :
+         {"package gclkgamma_table_pkg is\n", "std_logic_vector(31 downto 0);",
+          "array (0 to 1) of gclkgamma_word;",
+          "constant gclkgamma_table_b : gclkgamma_table_type := (\n        x\"00000000\", "
+          "x\"00010010\"\n    );\n",
+          "end package gclkgamma_table_pkg;\n"}) {
+        EXPECT_NE(vhdl.find(part), std::string::npos) << part << "\n" << vhdl;
+    }
+    // Every comment names the whole command, the warnings, the layout and
+    // the byte order.
+    for (const auto &[text, marker] :
+         {std::pair{mem, "//"}, std::pair{coe, ";"}, std::pair{mif, "--"}, std::pair{vhdl, "--"}}) {
+        const std::string command = std::string(marker) +
+                                    "   gclkgamma --gclk 130 --frame-fre 60 --refresh-fre 960 "
+                                    "--gamma 2.2,2.4,2.6 --merge-bit 0 --delta 0 --format ";
+        EXPECT_NE(text.find(command), std::string::npos) << text;
+        EXPECT_NE(text.find(" --word-bits 32\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(marker) + " WARNING: blue channel: 1 result entry lies"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(std::string(marker) + " Byte order: none"), std::string::npos);
+        EXPECT_NE(text.find("red"), std::string::npos);
+    }
+    // Written despite the library: the command says --force.
+    const report::Run rejected = runOf({channel(6.0f, {0, 16}, 1)});
+    const std::string forced = formatMem(rejected, wordOptions(Format::Mem, 16));
+    EXPECT_NE(forced.find("--delta 0 --force --format mem --word-bits 16\n"), std::string::npos)
+        << forced;
+    EXPECT_NE(forced.find("// REJECTED by the library (code 1); written with --force.\n"),
+              std::string::npos);
+    EXPECT_NE(forced.find("\n0000\n0010\n"), std::string::npos);
 }
 
 TEST(ReportCompute, ThreeChannelsAsThreeComputations) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -181,13 +183,23 @@ TEST(ThreadSafeApi, NullPointersAreRefusedAndTouchNothing) {
 }
 
 TEST(ThreadSafeApi, EveryCodeHasASentence) {
-    for (const int code : {-2, -1, 0, 1, 2, 3, 4, 99, INT32_MIN, INT32_MAX}) {
+    // Each code the calls return has a sentence of its own; any other code
+    // the one for unknown codes.
+    const std::string unknown = "Unknown code.";
+    std::set<std::string> sentences;
+    for (int code = -2; code <= 3; ++code) {
         const char *text = gclkgamma_error_text(code);
         ASSERT_NE(text, nullptr) << code;
-        EXPECT_GT(std::strlen(text), 5u) << code;
+        EXPECT_NE(text, unknown) << code;
+        sentences.insert(text);
     }
-    EXPECT_STRNE(gclkgamma_error_text(1), gclkgamma_error_text(2));
+    EXPECT_EQ(sentences.size(), 6u);
+    for (const int code : {4, 99, -3, INT32_MIN, INT32_MAX}) {
+        ASSERT_NE(gclkgamma_error_text(code), nullptr) << code;
+        EXPECT_EQ(gclkgamma_error_text(code), unknown) << code;
+    }
     EXPECT_NE(std::strstr(gclkgamma_error_text(1), "gamma"), nullptr);
+    EXPECT_NE(std::strstr(gclkgamma_error_text(-2), "memory"), nullptr);
 }
 
 TEST(ThreadSafeApi, LeavesTheProcessWideContextAlone) {

@@ -1,6 +1,7 @@
 // get_ErrorInfo(): the derived real gray level and bit depth, and the codes.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 
@@ -29,7 +30,14 @@ TEST_P(Derivation, StoresDerivedValuesAndReturnsCode) {
     g.m_RefreshFre = c.refresh;
     g.m_FrameFre = c.frame;
     g.m_GammaValue = c.gamma;
+#ifdef FE_INVALID  // WebAssembly has no exception flags
+    std::feclearexcept(FE_ALL_EXCEPT);
+#endif
     EXPECT_EQ(g.get_ErrorInfo(), c.code);
+#ifdef FE_INVALID
+    // Not even a signalling NaN raises invalid: a host may trap on it.
+    EXPECT_FALSE(std::fetestexcept(FE_INVALID));
+#endif
     EXPECT_EQ(g.m_RealGrayLevel, c.realGrayLevel);
     EXPECT_EQ(g.m_GrayLevelBit, c.bits);
 }

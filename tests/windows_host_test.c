@@ -18,6 +18,8 @@ typedef int(__cdecl *GetInt)(void);
 typedef void(__cdecl *Run)(void);
 /* The bool result is one byte, returned in AL. */
 typedef unsigned char(__cdecl *GetFlag)(void);
+/* The flag as a host that declares it int reads it: the whole EAX. */
+typedef unsigned int(__cdecl *GetFlagAsInt)(void);
 typedef void(__cdecl *Fetch)(int *);
 
 typedef struct {
@@ -27,6 +29,7 @@ typedef struct {
     GetInt get_ErrorInfo, getRealGrayLevel, getGrayLevelBit;
     Run process;
     GetFlag isGammaCorrectionOverFlag;
+    GetFlagAsInt flagAsInt;
     Fetch getCorrectedDataSet;
 } Library;
 
@@ -67,6 +70,7 @@ static int load(const char *path, HMODULE *dll, Library *lib) {
     RESOLVE(lib, *dll, GetInt, getGrayLevelBit);
     RESOLVE(lib, *dll, Run, process);
     RESOLVE(lib, *dll, GetFlag, isGammaCorrectionOverFlag);
+    lib->flagAsInt = (GetFlagAsInt)(void (*)(void))lib->isGammaCorrectionOverFlag;
     RESOLVE(lib, *dll, Fetch, getCorrectedDataSet);
     /* Decorated spellings are not exported. */
     CHECK(GetProcAddress(*dll, "_setGCLK") == NULL);
@@ -102,9 +106,12 @@ static void processAndFetch(const Library *lib, int *table) {
     lib->process();
     CHECK(lib->isGammaCorrectionOverFlag() == 1);
     CHECK(lib->isGammaCorrectionOverFlag() == 1);
+    /* One byte, 1 or 0, with the rest of the register zero. */
+    CHECK(lib->flagAsInt() == 1);
     fill(buffer, kTableSize + kCanaries, kCanary);
     lib->getCorrectedDataSet(buffer);
     CHECK(lib->isGammaCorrectionOverFlag() == 0);
+    CHECK(lib->flagAsInt() == 0);
     for (i = kTableSize; i < kTableSize + kCanaries; ++i) CHECK(buffer[i] == kCanary);
     /* Fetching again gives the same values; the flag stays down. */
     fill(again, kTableSize + kCanaries, kCanary);

@@ -1,5 +1,6 @@
 """Type hints of gclkgamma: gamma-correction tables of grayscale-clock LED display drivers."""
 
+import os
 from typing import Any, Iterable, Literal, Mapping, Sequence, Union, overload
 
 import numpy as np
@@ -125,6 +126,24 @@ class Tables:
     @property
     def first_out_of_range_at(self) -> int | None | tuple[int | None, int | None, int | None]:
         """The first code whose result lies outside 0..65535 (None if none)."""
+    def to_mem(self, *, word_bits: int = 16) -> str:
+        """The result table for Verilog's $readmemh (three channels: red, green, blue
+        at addresses 0, 256, 512); ValueError when a word cannot hold an entry."""
+    def to_coe(self, *, word_bits: int = 16) -> str:
+        """A Xilinx coefficient file, laid out as to_mem()."""
+    def to_mif(self, *, word_bits: int = 16) -> str:
+        """An Intel (Altera) memory initialization file, laid out as to_mem()."""
+    def to_ihex(self, *, word_bits: int = 16, endian: Literal["little", "big"] = "little") -> str:
+        """The words' bytes as Intel HEX from address 0, laid out as to_mem()."""
+    def to_bin(self, *, word_bits: int = 16, endian: Literal["little", "big"] = "little") -> bytes:
+        """The words' bytes, laid out as to_mem()."""
+    def to_vhdl(self, *, word_bits: int = 16) -> str:
+        """A VHDL package gclkgamma_table_pkg with the constant gclkgamma_table
+        (three channels: gclkgamma_table_r, _g, _b)."""
+    def write(self, path: str | os.PathLike[str], *, word_bits: int = 16,
+              endian: Literal["little", "big"] | None = None) -> None:
+        """The file its extension names (.mem, .coe, .mif, .hex/.ihex, .bin, .vhd/.vhdl),
+        byte for byte what the tool writes for it."""
 
 def compute(
     *,

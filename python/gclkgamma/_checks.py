@@ -124,3 +124,18 @@ def single_text(value: float) -> str:
     if np.isnan(f):
         return "-nan" if np.signbit(f) else "nan"
     return str(f)
+
+
+def word_bits(value: object) -> int:
+    """The bits of a memory word: 16 or 32."""
+    bits = int32("word_bits", value)
+    if bits not in (16, 32):
+        raise ValueError(f"word_bits: {bits} is not one of 16, 32")
+    return bits
+
+
+def endian(value: object) -> str:
+    """The byte order of a word: "little" or "big"."""
+    if not isinstance(value, str) or value not in ("little", "big"):
+        raise ValueError(f"endian: {value!r} is not one of 'little', 'big'")
+    return value

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import math
+import os
 from types import MappingProxyType
 from typing import Any, Mapping
 
@@ -31,6 +32,10 @@ FIGURE_NAMES = (
     "out_of_range",
     "first_out_of_range_at",
 )
+
+# The extensions write() knows, and the format each stands for (as the tool's -o).
+_FORMAT_OF_EXTENSION = {".mem": "mem", ".coe": "coe", ".mif": "mif", ".hex": "ihex",
+                        ".ihex": "ihex", ".bin": "bin", ".vhd": "vhdl", ".vhdl": "vhdl"}
 
 _CODE_FIGURES = ("smallest_step_at", "largest_step_at", "first_above_zero", "first_fall_at",
                  "first_out_of_range_at")
@@ -284,6 +289,71 @@ shifted left by 16 - gray_level_bit, a 16-bit value per input code.""")
                                     "0..65535, which a 16-bit register cannot hold.")
     first_out_of_range_at = _figure_property("first_out_of_range_at", "The first code whose "
                                              "result lies outside 0..65535 (None if none).")
+
+    # The memory formats: the result table as the words an FPGA's block RAM or a
+    # microcontroller's flash is loaded with, the bytes the tool writes.
+
+    def _render(self, kind: str, word_bits: Any, endian: Any = "little") -> bytes:
+        bits = _checks.word_bits(word_bits)
+        order = _checks.endian(endian)
+        s = self._settings
+        gammas = s["gamma"] if isinstance(s["gamma"], tuple) else (s["gamma"],)
+        try:
+            return _native.render_format(
+                kind, self._gclk, s.get("double_fre", 0), s["frame_fre"], s["refresh_fre"],
+                [float(_checks.single(g)) for g in gammas], s["merge_bit"], s["delta"], bits, order)
+        except ValueError as error:
+            raise ValueError(str(error).replace("--word-bits 32", "word_bits=32")) from None
+
+    def to_mem(self, *, word_bits: Any = 16) -> str:
+        """The result table for Verilog's $readmemh: one hexadecimal word a line,
+        ``//`` comments naming the command, settings, layout and word width.  Three
+        channels stand red, green, blue at addresses 0..255, 256..511, 512..767.
+        ValueError when a word of ``word_bits`` (16 or 32) cannot hold an entry."""
+        return self._render("mem", word_bits).decode("ascii")
+
+    def to_coe(self, *, word_bits: Any = 16) -> str:
+        """A Xilinx coefficient file (radix 16, the words comma-separated, ``;``
+        comments), laid out as to_mem()."""
+        return self._render("coe", word_bits).decode("ascii")
+
+    def to_mif(self, *, word_bits: Any = 16) -> str:
+        """An Intel (Altera) memory initialization file (DEPTH, WIDTH, hexadecimal
+        addresses and data, ``--`` comments), laid out as to_mem()."""
+        return self._render("mif", word_bits).decode("ascii")
+
+    def to_ihex(self, *, word_bits: Any = 16, endian: Any = "little") -> str:
+        """The words' bytes (``endian`` "little" or "big") from address 0 as Intel HEX
+        records of 16 bytes, laid out as to_mem()."""
+        return self._render("ihex", word_bits, endian).decode("ascii")
+
+    def to_bin(self, *, word_bits: Any = 16, endian: Any = "little") -> bytes:
+        """The words' bytes (``endian`` "little" or "big"), nothing else, laid out as
+        to_mem()."""
+        return self._render("bin", word_bits, endian)
+
+    def to_vhdl(self, *, word_bits: Any = 16) -> str:
+        """A VHDL package ``gclkgamma_table_pkg`` with the constant ``gclkgamma_table``
+        (three channels: ``gclkgamma_table_r``, ``_g``, ``_b``) of std_logic_vector
+        words, ``--`` comments."""
+        return self._render("vhdl", word_bits).decode("ascii")
+
+    def write(self, path: Any, *, word_bits: Any = 16, endian: Any = None) -> None:
+        """Writes the file the extension of ``path`` names: .mem, .coe, .mif, .hex or
+        .ihex, .bin, .vhd or .vhdl (as the tool's -o chooses), byte for byte what
+        to_mem() ... to_vhdl() give.  ``endian`` applies to .hex, .ihex and .bin
+        only (default "little")."""
+        name = os.fspath(path)
+        extension = os.path.splitext(name)[1].lower()
+        kind = _FORMAT_OF_EXTENSION.get(extension)
+        if kind is None:
+            raise ValueError(f"write: {name!r}: the extension must be one of "
+                             f"{', '.join(_FORMAT_OF_EXTENSION)}")
+        if endian is not None and kind not in ("ihex", "bin"):
+            raise ValueError(f"write: {name!r}: endian applies to .hex, .ihex and .bin only")
+        data = self._render(kind, word_bits, "little" if endian is None else endian)
+        with open(name, "wb") as out:
+            out.write(data)
 
     def __repr__(self) -> str:
         s = self._settings

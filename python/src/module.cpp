@@ -25,6 +25,7 @@
 // Only the version macros of the C header are used.
 #define GCLKGAMMA_STATIC
 #include "gclkgamma.h"
+#include "float_env/float_env_guard.h"
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
 #include "report/table_figures.h"
@@ -152,6 +153,9 @@ void run(const Job &job, std::size_t threads) {
     std::mutex failureMutex;
 
     const auto work = [&] {
+        // Each thread has a floating-point environment of its own, inherited
+        // from the interpreter's: the library's is installed on every one.
+        const gclkgamma::FloatEnvGuard floatEnv;
         try {
             Tables tables;
             Workspace workspace;
@@ -236,6 +240,11 @@ py::tuple computeRows(const SettingsArray &settings, const GammaArray &gammas, s
 
 }  // namespace
 
+namespace gclkgamma::python {
+// report_bindings.cpp: render_format, the report library's formats.
+void addReportBindings(py::module_ &m);
+}  // namespace gclkgamma::python
+
 PYBIND11_MODULE(_gclkgamma, m) {
     m.doc() = "Native part of gclkgamma: rows of settings computed in C++ threads.";
 
@@ -267,4 +276,6 @@ PYBIND11_MODULE(_gclkgamma, m) {
     m.attr("FIGURE_COLUMNS") = names;
     m.attr("TABLE_SIZE") = kTableSize;
     m.attr("__version__") = GCLKGAMMA_VERSION_STRING;
+
+    gclkgamma::python::addReportBindings(m);
 }

@@ -62,11 +62,23 @@ def test_the_stub_signatures_match_the_functions():
 def test_the_stub_documents_every_property_of_tables():
     stub_class = next(n for n in stub_tree().body
                       if isinstance(n, ast.ClassDef) and n.name == "Tables")
-    documented = {n.name for n in stub_class.body
-                  if isinstance(n, ast.FunctionDef) and ast.get_docstring(n)}
+    def is_property(node):
+        return any(isinstance(d, ast.Name) and d.id == "property" for d in node.decorator_list)
+
+    functions = [n for n in stub_class.body if isinstance(n, ast.FunctionDef) and ast.get_docstring(n)]
+    documented = {n.name for n in functions if is_property(n)}
     runtime = {name for name, value in vars(gclkgamma.Tables).items()
                if isinstance(value, property)}
     assert documented == runtime
     for name in runtime:
         assert getattr(gclkgamma.Tables, name).__doc__, name
     assert set(gclkgamma.FIGURE_NAMES) <= runtime
+    # The methods (to_mem() ... write()) with their arguments.
+    methods = {n.name: n for n in functions if not is_property(n)}
+    runtime_methods = {name for name, value in vars(gclkgamma.Tables).items()
+                       if callable(value) and not name.startswith("_")}
+    assert set(methods) == runtime_methods
+    for name, stub in methods.items():
+        stub_names = [a.arg for a in stub.args.args + stub.args.kwonlyargs]
+        assert stub_names == list(inspect.signature(getattr(gclkgamma.Tables, name)).parameters), name
+        assert getattr(gclkgamma.Tables, name).__doc__, name

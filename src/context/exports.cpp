@@ -1,6 +1,7 @@
 // The exported C functions: each obtains the process-wide context and calls
-// the matching member.  No C++ exception crosses this boundary; should memory
-// run out, the call returns without completing.
+// the matching member, under the library's floating-point environment.  No
+// C++ exception crosses this boundary; should memory run out, the call
+// returns without completing.
 #include <cstdio>
 #include <ostream>
 #include <streambuf>
@@ -8,6 +9,7 @@
 #include "context/console.h"
 #include "context/gamma_correction.h"
 #include "diagnostics/diagnostic_dump.h"
+#include "float_env/float_env_guard.h"
 #include "gclkgamma.h"
 
 static_assert(sizeof(int) == 4, "the interface's int is a signed 32-bit integer");
@@ -39,6 +41,7 @@ protected:
 
 template <typename F>
 void guarded(F &&body) noexcept {
+    const gclkgamma::FloatEnvGuard floatEnv;
     try {
         body();
     } catch (...) {
@@ -48,6 +51,7 @@ void guarded(F &&body) noexcept {
 
 template <typename T, typename F>
 T guardedValue(T fallback, F &&body) noexcept {
+    const gclkgamma::FloatEnvGuard floatEnv;
     try {
         return body();
     } catch (...) {

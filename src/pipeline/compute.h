@@ -39,6 +39,11 @@ struct Workspace {
     CutoffScratch cutoff;
 };
 
+// Derives the real gray level and its bit depth into `tables` and returns
+// the validation code, as a new context's get_ErrorInfo() would; computes
+// nothing else.
+int32_t deriveAndValidate(const Settings &settings, Tables &tables) noexcept;
+
 // Derives and validates the settings as a new context's get_ErrorInfo()
 // would (a frame frequency of 0 leaves the real gray level at 0), then
 // computes the four tables as process() would, whatever the code: a caller

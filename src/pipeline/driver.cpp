@@ -67,11 +67,15 @@ void runCutoffStages(int32_t mergeBit, int32_t realGrayLevel, int32_t grayLevelB
     buildResultTable(cutoff, grayLevelBit, result);
 }
 
-int32_t computeTables(const Settings &settings, Tables &tables, Workspace &workspace) {
+int32_t deriveAndValidate(const Settings &settings, Tables &tables) noexcept {
     tables.realGrayLevel =
         deriveRealGrayLevel(settings.gclk, settings.frameFre, settings.refreshFre, 0);
     tables.grayLevelBit = grayLevelBitFor(tables.realGrayLevel);
-    const int32_t code = validationCode(settings.gamma, tables.realGrayLevel, tables.grayLevelBit);
+    return validationCode(settings.gamma, tables.realGrayLevel, tables.grayLevelBit);
+}
+
+int32_t computeTables(const Settings &settings, Tables &tables, Workspace &workspace) {
+    const int32_t code = deriveAndValidate(settings, tables);
 
     runCurveStages(settings.gamma, tables.realGrayLevel, settings.delta, tables.standard,
                    tables.optimized);

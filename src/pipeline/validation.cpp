@@ -7,8 +7,7 @@
 // precision, and into its bit depth, the smallest of 11..16 bits that holds R.
 #include "pipeline/validation.h"
 
-#include <cmath>
-
+#include "common/float_bits.h"
 #include "common/int32_arith.h"
 
 namespace gclkgamma {
@@ -52,10 +51,23 @@ int32_t grayLevelBitFor(int32_t r) noexcept {
     return 16;
 }
 
+namespace {
+
+// Any NaN, quiet or signalling, of either sign: an exponent of all ones and
+// a nonzero fraction.  Told by its bits, since comparing a signalling NaN
+// (and, with the ordered comparisons below, any NaN) raises the
+// invalid-operation exception, which a host may have unmasked.
+constexpr uint32_t kAbsMask = 0x7FFFFFFFu;
+constexpr uint32_t kInfinityBits = 0x7F800000u;
+
+bool isNanBits(float f) noexcept { return (bitsOf(f) & kAbsMask) > kInfinityBits; }
+
+}  // namespace
+
 int32_t validationCode(float gamma, int32_t realGrayLevel, int32_t grayLevelBit) noexcept {
     // The range check alone would let a NaN through, and the standard curve
     // of a NaN exponent is all INT32_MIN.
-    if (std::isnan(gamma) || gamma >= 5.0f || gamma <= 1.0f) {
+    if (isNanBits(gamma) || gamma >= 5.0f || gamma <= 1.0f) {
         return kGammaOutOfRange;
     }
     if (realGrayLevel > 65536 || realGrayLevel < 10) {
@@ -78,8 +90,10 @@ const char *errorText(int32_t code) noexcept {
                "10 to 65536.";
     case kGrayLevelBitOutOfRange:
         return "The gray-level bit depth must be 11 to 16.";
-    case -1:
+    case kNullPointer:
         return "A pointer argument is NULL.";
+    case kNoMemory:
+        return "The library could not allocate the few kilobytes of working memory it needs.";
     default:
         return "Unknown code.";
     }

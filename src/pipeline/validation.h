@@ -7,8 +7,10 @@
 
 namespace gclkgamma {
 
-// Codes of get_ErrorInfo() and gclkgamma_compute().
+// Codes of get_ErrorInfo() (0..3) and gclkgamma_compute() (-2..3).
 enum ErrorCode : int32_t {
+    kNoMemory = -2,
+    kNullPointer = -1,
     kOk = 0,
     kGammaOutOfRange = 1,
     kRealGrayLevelOutOfRange = 2,
@@ -29,7 +31,8 @@ int32_t deriveRealGrayLevel(int32_t gclk, int32_t frameFre, int32_t refreshFre,
 int32_t grayLevelBitFor(int32_t realGrayLevel) noexcept;
 
 // The code for the derived values and the gamma exponent; the first failing
-// check decides.  A NaN gamma is refused like one out of range.
+// check decides.  A NaN gamma is refused like one out of range; it is told
+// by its bits, so no NaN ever reaches a floating-point comparison.
 int32_t validationCode(float gamma, int32_t realGrayLevel, int32_t grayLevelBit) noexcept;
 
 // A short English sentence for a code (never null).

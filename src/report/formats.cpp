@@ -1,5 +1,6 @@
 // The formats of --format: table, csv, json, c and values, for one or three
-// channels, and the checks render() makes before any of them.
+// channels, and the checks render() makes before any of them and before the
+// memory formats (memory_formats.cpp).
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -146,6 +147,44 @@ std::string cArray(const std::string &type, const std::string &name, const Table
     return out + "};\n";
 }
 
+// What a memory format's file is called in a refusal.
+std::string_view fileKind(Format format) {
+    switch (format) {
+    case Format::Coe: return "COE file";
+    case Format::Mif: return "MIF file";
+    case Format::Ihex: return "Intel HEX file";
+    case Format::Bin: return "binary file";
+    case Format::Vhdl: return "VHDL package";
+    default: return "mem file";
+    }
+}
+
+// Why the words of a memory format cannot hold the run: empty when they can.
+// The first entry that does not fit is named, as for the C header's types.
+std::string wordProblem(const Run &run, const FormatOptions &options) {
+    if (options.wordBits != 16 && options.wordBits != 32) {
+        return fmt::format("no {} written: words of {} bits are not offered (16 or 32)",
+                           fileKind(options.format), options.wordBits);
+    }
+    for (std::size_t i = 0; i < run.channels.size(); ++i) {
+        const Table &result = run.channels[i].tables.result;
+        for (std::size_t code = 0; code < result.size(); ++code) {
+            const int32_t value = result[code];
+            if (value >= 0 && (options.wordBits == 32 || value <= 65535)) {
+                continue;
+            }
+            const std::string_view name = channelName(run, i);
+            return fmt::format(
+                "no {} written: a {}-bit word cannot hold code {} = {}{} ({}",
+                fileKind(options.format), options.wordBits, code, value,
+                name.empty() ? "" : " of the " + std::string(name) + " channel",
+                value < 0 ? "a word holds no negative value)"
+                          : "it holds 0..65535); use --word-bits 32");
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string_view formatName(Format format) {
@@ -154,6 +193,12 @@ std::string_view formatName(Format format) {
     case Format::Json: return "json";
     case Format::C: return "c";
     case Format::Values: return "values";
+    case Format::Mem: return "mem";
+    case Format::Coe: return "coe";
+    case Format::Mif: return "mif";
+    case Format::Ihex: return "ihex";
+    case Format::Bin: return "bin";
+    case Format::Vhdl: return "vhdl";
     case Format::Table: break;
     }
     return "table";
@@ -373,12 +418,24 @@ Rendered render(const Run &run, const FormatOptions &options) {
             }
         }
     }
+    if (isMemoryFormat(options.format)) {
+        if (std::string problem = wordProblem(run, options); !problem.empty()) {
+            rendered.error = std::move(problem);
+            return rendered;
+        }
+    }
     switch (options.format) {
     case Format::Table: rendered.text = formatTable(run); break;
     case Format::Csv: rendered.text = formatCsv(run); break;
     case Format::Json: rendered.text = formatJson(run); break;
     case Format::C: rendered.text = formatCHeader(run, options); break;
     case Format::Values: rendered.text = formatValues(run); break;
+    case Format::Mem: rendered.text = formatMem(run, options); break;
+    case Format::Coe: rendered.text = formatCoe(run, options); break;
+    case Format::Mif: rendered.text = formatMif(run, options); break;
+    case Format::Ihex: rendered.text = formatIhex(run, options); break;
+    case Format::Bin: rendered.text = formatBin(run, options); break;
+    case Format::Vhdl: rendered.text = formatVhdl(run, options); break;
     }
     rendered.ok = true;
     return rendered;

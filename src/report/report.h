@@ -122,18 +122,30 @@ std::string cNameProblem(std::string_view name);
 // ---------------------------------------------------------------------------
 // The formats
 
-enum class Format { Table, Csv, Json, C, Values };
+enum class Format { Table, Csv, Json, C, Values, Mem, Coe, Mif, Ihex, Bin, Vhdl };
 enum class CType { Int32, Uint16, Uint32 };
+// The byte order of a word in the byte-image formats (ihex, bin).
+enum class Endian { Little, Big };
 
-// "table", "csv", "json", "c", "values"; "int32_t", "uint16_t", "uint32_t".
+// "table", "csv", "json", "c", "values", "mem", "coe", "mif", "ihex", "bin",
+// "vhdl"; "int32_t", "uint16_t", "uint32_t"; "little", "big".
 std::string_view formatName(Format format);
 std::string_view cTypeName(CType type);
+std::string_view endianName(Endian endian);
+
+// The formats that hold the result table as memory words for a block RAM or a
+// flash image (mem, coe, mif, ihex, bin, vhdl): --word-bits applies to them.
+bool isMemoryFormat(Format format);
+// The formats that lay the words out as bytes (ihex, bin): --endian applies.
+bool isByteFormat(Format format);
 
 struct FormatOptions {
     Format format = Format::Table;
     std::string cName = "gclkgamma_table";  // --format c: the array name (checked by render)
     CType cType = CType::Int32;             // --format c: the element type
     bool hex = false;                       // --format c: values in hexadecimal
+    int wordBits = 16;                      // memory formats: 16 or 32 bits a word
+    Endian endian = Endian::Little;         // ihex and bin: the bytes of a word
 };
 
 struct Rendered {
@@ -147,7 +159,11 @@ struct Rendered {
 //   computed anyway, where the cutoff stage refused), whatever the format;
 // - a C header whose name cNameProblem() refuses;
 // - a C header of uint16_t or uint32_t when an entry does not fit the type,
-//   naming the first such code and its value.
+//   naming the first such code and its value;
+// - a memory format whose word (options.wordBits, 16 or 32, unsigned) cannot
+//   hold an entry, naming the first such code and its value, and a word width
+//   other than 16 and 32.
+// `text` holds raw bytes for Format::Bin, ASCII for every other format.
 Rendered render(const Run &run, const FormatOptions &options);
 
 // The formats themselves, for a run render() accepts:
@@ -172,6 +188,39 @@ std::string formatCHeader(const Run &run, const FormatOptions &options);
 // values: the result values, one line per code; three columns separated by a
 //   space for three channels.
 std::string formatValues(const Run &run);
+
+// The memory formats.  The words are the result table, unsigned, of
+// options.wordBits bits; three channels are laid out red, green, blue one
+// after another (addresses 0..255, 256..511, 512..767).  Where the format has
+// comments they open the file: the command that made it, the settings, the
+// derived values, any rejection and warning, the layout, the word width and
+// the byte order.  Each needs a run render() accepts with these options.
+//
+// mem: for Verilog's $readmemh: one hexadecimal word per line, "//" comments
+//   (one before each channel's words).
+std::string formatMem(const Run &run, const FormatOptions &options);
+// coe: a Xilinx coefficient file: "memory_initialization_radix=16;",
+//   "memory_initialization_vector=" and the words separated by commas, one a
+//   line, the last followed by ";"; ";" comments.
+std::string formatCoe(const Run &run, const FormatOptions &options);
+// mif: an Intel (Altera) memory initialization file: DEPTH, WIDTH,
+//   ADDRESS_RADIX=HEX, DATA_RADIX=HEX, "CONTENT BEGIN", "address : word;"
+//   lines, "END;"; "--" comments.
+std::string formatMif(const Run &run, const FormatOptions &options);
+// ihex: the words as bytes (options.endian) from address 0 in Intel HEX.
+std::string formatIhex(const Run &run, const FormatOptions &options);
+// bin: the words as bytes (options.endian), nothing else.
+std::string formatBin(const Run &run, const FormatOptions &options);
+// vhdl: a package gclkgamma_table_pkg with the word type (std_logic_vector),
+//   the table type (array (0 to 255)) and the constant gclkgamma_table, or
+//   gclkgamma_table_r, _g and _b for three channels; "--" comments.
+std::string formatVhdl(const Run &run, const FormatOptions &options);
+
+// An Intel HEX image of `bytes` from address 0: data records of 16 bytes (the
+// last may be shorter), an extended linear address record before the first
+// record of every 64 KiB above the first, and the end-of-file record; lines
+// end in "\n".
+std::string intelHex(std::string_view bytes);
 
 // --summary: per channel, the result table's distinct levels and range, the
 // smallest and largest step, whether it falls (up to five places) and the

@@ -53,11 +53,13 @@ constexpr const char *kFooter =
     "  curve in gray levels (--plot draws both) ends at L * 2^(16 - depth).\n"
     "\n"
     "Output: the table goes to stdout, or to FILE with -o (-o - is stdout); the\n"
-    "format follows FILE's extension (.csv, .json, .h or .c, .txt for values)\n"
-    "when --format is not given.  When --plot, --summary or --dump is given\n"
-    "without --format or -o, the table is not printed.  The summary goes to\n"
-    "stdout, after the table if that is printed too.  All files of one run are\n"
-    "written together or, after any failure, none of them.\n"
+    "format follows FILE's extension (.csv, .json, .h or .c, .txt for values,\n"
+    ".mem, .coe, .mif, .hex or .ihex, .bin, .vhd or .vhdl) when --format is\n"
+    "not given.  When --plot, --summary or --dump is given without --format\n"
+    "or -o, the table is not printed.  The summary goes to stdout, after the\n"
+    "table if that is printed too (not after --format bin, whose bytes are\n"
+    "never written to a terminal).  All files of one run are written together\n"
+    "or, after any failure, none of them.\n"
     "Three gammas (--gamma R,G,B) give a red, a green and a blue table.\n"
     "\n"
     "Warnings (stderr, one line each): a result table that falls, or that has\n"
@@ -194,7 +196,11 @@ std::optional<report::Format> formatForExtension(const std::filesystem::path &pa
     static const std::map<std::string, report::Format> kByExtension{
         {".csv", report::Format::Csv},   {".json", report::Format::Json},
         {".h", report::Format::C},       {".c", report::Format::C},
-        {".txt", report::Format::Values}};
+        {".txt", report::Format::Values}, {".mem", report::Format::Mem},
+        {".coe", report::Format::Coe},   {".mif", report::Format::Mif},
+        {".hex", report::Format::Ihex},  {".ihex", report::Format::Ihex},
+        {".bin", report::Format::Bin},   {".vhd", report::Format::Vhdl},
+        {".vhdl", report::Format::Vhdl}};
     const auto found = kByExtension.find(lowerExtension(path));
     if (found == kByExtension.end()) {
         return std::nullopt;
@@ -464,7 +470,13 @@ Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
                         {"csv", report::Format::Csv},
                         {"json", report::Format::Json},
                         {"c", report::Format::C},
-                        {"values", report::Format::Values}},
+                        {"values", report::Format::Values},
+                        {"mem", report::Format::Mem},
+                        {"coe", report::Format::Coe},
+                        {"mif", report::Format::Mif},
+                        {"ihex", report::Format::Ihex},
+                        {"bin", report::Format::Bin},
+                        {"vhdl", report::Format::Vhdl}},
                        "table (default): aligned columns code, standard,\n"
                        "  optimized, cutoff, result under a header (three\n"
                        "  channels: code, result_r, result_g, result_b);\n"
@@ -474,7 +486,16 @@ Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
                        "json: settings, derived values and the four tables\n"
                        "  (three channels: a 'channels' array);\n"
                        "c: a C header with the 256 result values;\n"
-                       "values: the 256 result values, one per line",
+                       "values: the 256 result values, one per line.\n"
+                       "The result values as memory words (three channels:\n"
+                       "red, green, blue at addresses 0, 256, 512):\n"
+                       "mem: Verilog $readmemh, one hex word a line;\n"
+                       "coe: a Xilinx coefficient file;\n"
+                       "mif: an Intel/Altera memory initialization file;\n"
+                       "ihex: an Intel HEX image of the words' bytes;\n"
+                       "bin: the words' bytes, raw;\n"
+                       "vhdl: a VHDL package gclkgamma_table_pkg with the\n"
+                       "  constant gclkgamma_table (three: _r, _g, _b)",
                        "FORMAT")
                        ->group(output);
     auto *outputFile = app.add_option("-o,--output", outputText,
@@ -502,6 +523,19 @@ Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
                       ->group(output);
     auto *hex = app.add_flag("--hex", options.format.hex, "the C array's values in hexadecimal")
                     ->group(output);
+    auto *wordBits = addChoice<int>(app, "--word-bits", options.format.wordBits,
+                                    {{"16", 16}, {"32", 32}},
+                                    "bits of a memory word in mem, coe, mif, ihex, bin,\n"
+                                    "vhdl (default 16); refused when an entry does not fit",
+                                    "16|32")
+                         ->group(output);
+    auto *endian = addChoice<report::Endian>(app, "--endian", options.format.endian,
+                                             {{"little", report::Endian::Little},
+                                              {"big", report::Endian::Big}},
+                                             "byte order of a word in ihex and bin\n"
+                                             "(default little)",
+                                             "little|big")
+                       ->group(output);
     auto *plot = app.add_option("--plot", plotText,
                                 "draw the result table and the ideal curve into an SVG file")
                      ->type_name("FILE.svg")
@@ -551,6 +585,12 @@ Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
                 }
             }
         }
+        if (!report::isMemoryFormat(options.format.format) && wordBits->count() != 0) {
+            return "--word-bits applies to --format mem, coe, mif, ihex, bin or vhdl only";
+        }
+        if (!report::isByteFormat(options.format.format) && endian->count() != 0) {
+            return "--endian applies to --format ihex or bin only";
+        }
         if (plot->count() != 0) {
             options.plot = std::filesystem::path(plotText);
             if (std::string problem = checkPlotFile(*options.plot); !problem.empty()) {
@@ -565,6 +605,11 @@ Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
         }
         const bool otherOutput = plot->count() != 0 || summary->count() != 0 || dump->count() != 0;
         options.printTable = format->count() != 0 || outputFile->count() != 0 || !otherOutput;
+        if (options.printTable && options.format.format == report::Format::Bin &&
+            !options.output.file && summary->count() != 0) {
+            return "--summary cannot follow the bytes of --format bin on stdout; write them with "
+                   "-o FILE";
+        }
         return {};
     };
     const int status = parseWith(app, argc, argv, check);

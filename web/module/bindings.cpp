@@ -8,9 +8,14 @@
 //                           rejection, standard, optimized, cutoff, result}]}, the
 //                           tables as Int32Array, the warnings as the tool prints
 //                           them ("warning: ...").
-//   download(input, kind)   kind "csv" | "json" | "c": {text} with the bytes gclkgamma
-//                           writes for the same settings with --force, or {error}
-//                           when it writes none (an empty result table).
+//   download(input, kind[, options])
+//                           kind "csv" | "json" | "c" | "mem" | "coe" | "mif" | "ihex" |
+//                           "bin" | "vhdl"; options {wordBits: 16 | 32, endian: "little" |
+//                           "big"} for the memory files (default 16, little).  {text}
+//                           with the bytes gclkgamma writes for the same settings with
+//                           --force (--word-bits, --endian), {bytes} as a Uint8Array for
+//                           "bin", or {error} when it writes none (an empty result
+//                           table, a word that cannot hold an entry).
 //   computeNumbers(gclk, frameFre, refreshFre, gamma, mergeBit, delta)
 //                           one channel from numbers, for the sweep test.
 //
@@ -18,6 +23,9 @@
 // memory after a call returns.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
+
+#include <map>
+#include <string>
 
 #include "page_session.h"
 
@@ -110,30 +118,64 @@ val compute(val input) {
     return out;
 }
 
-val download(val input, std::string kind) {
+val errorValue(const std::string &message) {
+    val out = val::object();
+    out.set("error", message);
+    return out;
+}
+
+val download(val input, std::string kind, val options) {
+    static const std::map<std::string, report::Format> kKinds{
+        {"csv", report::Format::Csv},   {"json", report::Format::Json},
+        {"c", report::Format::C},       {"mem", report::Format::Mem},
+        {"coe", report::Format::Coe},   {"mif", report::Format::Mif},
+        {"ihex", report::Format::Ihex}, {"bin", report::Format::Bin},
+        {"vhdl", report::Format::Vhdl}};
     ParseResult parsed = parseInput(readInput(input));
     if (!parsed.run) {
         return errorsValue(parsed.errors);
     }
-    report::Format format = report::Format::Csv;
-    if (kind == "json") {
-        format = report::Format::Json;
-    } else if (kind == "c") {
-        format = report::Format::C;
-    } else if (kind != "csv") {
-        val out = val::object();
-        out.set("error", "unknown download kind '" + kind + "': csv, json or c");
-        return out;
+    const auto found = kKinds.find(kind);
+    if (found == kKinds.end()) {
+        return errorValue("unknown download kind '" + kind +
+                          "': csv, json, c, mem, coe, mif, ihex, bin or vhdl");
+    }
+    report::FormatOptions format;
+    format.format = found->second;
+    if (!options.isUndefined() && !options.isNull()) {
+        const val bits = options["wordBits"];
+        if (!bits.isUndefined()) {
+            format.wordBits = bits.as<int>();
+        }
+        const val endian = options["endian"];
+        if (!endian.isUndefined()) {
+            const std::string order = endian.as<std::string>();
+            if (order != "little" && order != "big") {
+                return errorValue("unknown byte order '" + order + "': little or big");
+            }
+            format.endian = order == "big" ? report::Endian::Big : report::Endian::Little;
+        }
     }
     const PageResult page = computePage(std::move(*parsed.run));
     const report::Rendered rendered = formatDownload(page.run, format);
+    if (!rendered.ok) {
+        return errorValue(rendered.error);
+    }
     val out = val::object();
-    if (rendered.ok) {
-        out.set("text", rendered.text);
+    if (format.format == report::Format::Bin) {
+        // A copy of the raw bytes: a JavaScript string would be decoded as UTF-8.
+        out.set("bytes", val::global("Uint8Array").new_(emscripten::typed_memory_view(
+                             rendered.text.size(),
+                             reinterpret_cast<const unsigned char *>(rendered.text.data()))));
     } else {
-        out.set("error", rendered.error);
+        out.set("text", rendered.text);
     }
     return out;
+}
+
+// download(input, kind) with the default word and byte order.
+val downloadDefault(val input, std::string kind) {
+    return download(std::move(input), std::move(kind), val::undefined());
 }
 
 val computeNumbers(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
@@ -150,5 +192,6 @@ val computeNumbers(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gam
 EMSCRIPTEN_BINDINGS(gclkgamma_web) {
     emscripten::function("compute", &gclkgamma::web::compute);
     emscripten::function("download", &gclkgamma::web::download);
+    emscripten::function("download", &gclkgamma::web::downloadDefault);
     emscripten::function("computeNumbers", &gclkgamma::web::computeNumbers);
 }

@@ -150,9 +150,7 @@ report::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFr
     return std::move(run.channels.front());
 }
 
-report::Rendered formatDownload(const report::Run &run, report::Format format) {
-    report::FormatOptions options;
-    options.format = format;
+report::Rendered formatDownload(const report::Run &run, const report::FormatOptions &options) {
     return report::render(run, options);
 }
 

@@ -59,8 +59,9 @@ PageResult computePage(report::Run run);
 report::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
                                int32_t mergeBit, int32_t delta);
 
-// The bytes gclkgamma writes for --format csv|json|c (with --force), or why it
+// The bytes gclkgamma writes for --format csv|json|c|mem|coe|mif|ihex|bin|vhdl
+// (with --force, and --word-bits and --endian as `options` say), or why it
 // writes none.
-report::Rendered formatDownload(const report::Run &run, report::Format format);
+report::Rendered formatDownload(const report::Run &run, const report::FormatOptions &options);
 
 }  // namespace gclkgamma::web

@@ -121,9 +121,24 @@ function renderWarnings(warnings) {
 
 // The tool writes no table when a result table is empty (the cutoff stage
 // refused settings computed anyway), in any format: nor does the page.
+// The download buttons: the kind the module writes, the file's extension and
+// type, and whether the word width and byte order apply.
+const downloads = [
+  { id: 'download-csv', kind: 'csv', extension: 'csv', type: 'text/csv' },
+  { id: 'download-json', kind: 'json', extension: 'json', type: 'application/json' },
+  { id: 'download-c', kind: 'c', extension: 'h', type: 'text/x-c' },
+  { id: 'download-mem', kind: 'mem', extension: 'mem', type: 'text/plain', memory: true },
+  { id: 'download-coe', kind: 'coe', extension: 'coe', type: 'text/plain', memory: true },
+  { id: 'download-mif', kind: 'mif', extension: 'mif', type: 'text/plain', memory: true },
+  { id: 'download-ihex', kind: 'ihex', extension: 'hex', type: 'text/plain', memory: true },
+  { id: 'download-bin', kind: 'bin', extension: 'bin', type: 'application/octet-stream', memory: true },
+  { id: 'download-vhdl', kind: 'vhdl', extension: 'vhd', type: 'text/x-vhdl', memory: true },
+];
+
 function setDownloadsEnabled(enabled, result) {
   const empty = enabled && result.channels.some((c) => c.result.length === 0);
-  for (const id of ['download-csv', 'download-json', 'download-c']) {
+  $('download-refusal').textContent = '';
+  for (const { id } of downloads) {
     $(id).disabled = !enabled || empty;
     $(id).title = empty ? 'The cutoff stage refused these settings: there is no result table' : '';
   }
@@ -170,15 +185,15 @@ function update() {
   plot.draw(channels, $('compare').checked ? reference : null, state.log);
 }
 
-function download(kind, extension, type) {
+function download({ kind, extension, type, memory }) {
   if (!last || last.result.errors.length > 0) return;
   const { state } = last;
-  const answer = wasm.download(moduleInput(state), kind);
-  if (answer.error) {
-    renderWarnings([answer.error]);
-    return;
-  }
-  const url = URL.createObjectURL(new Blob([answer.text], { type }));
+  const options = memory ? { wordBits: Number($('wordBits').value), endian: $('endian').value } : {};
+  const answer = wasm.download(moduleInput(state), kind, options);
+  // The tool's reason when it writes nothing (a word that cannot hold an entry).
+  $('download-refusal').textContent = answer.error ?? '';
+  if (answer.error) return;
+  const url = URL.createObjectURL(new Blob([answer.bytes ?? answer.text], { type }));
   const a = document.createElement('a');
   a.href = url;
   a.download = downloadName(state, extension);
@@ -221,9 +236,10 @@ function wire() {
     }
     update();
   });
-  $('download-csv').addEventListener('click', () => download('csv', 'csv', 'text/csv'));
-  $('download-json').addEventListener('click', () => download('json', 'json', 'application/json'));
-  $('download-c').addEventListener('click', () => download('c', 'h', 'text/x-c'));
+  for (const entry of downloads) $(entry.id).addEventListener('click', () => download(entry));
+  for (const id of ['wordBits', 'endian']) {
+    $(id).addEventListener('change', () => { $('download-refusal').textContent = ''; });
+  }
   addEventListener('popstate', () => {
     writeForm(stateFromQuery(location.search));
     update();

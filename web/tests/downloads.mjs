@@ -1,6 +1,8 @@
 // The page's downloads against the Linux tool, byte for byte, on a few
-// hundred settings: the module's download() for CSV, JSON and the C header
-// beside `gclkgamma --format csv|json|c` for the same texts, one gamma or
+// hundred settings: the module's download() for CSV, JSON, the C header and
+// the memory files beside `gclkgamma --format csv|json|c|mem|coe|mif|ihex|bin|vhdl`
+// (the memory files with a word of 16 or 32 bits and either byte order, drawn
+// at random) for the same texts, one gamma or
 // three, GCLK or double frequency, accepted or rejected (then computed anyway,
 // with --force, as the page does after "Compute anyway").  Where the tool
 // writes nothing (an empty result table) the module must refuse too, with the
@@ -83,7 +85,7 @@ function tool(args) {
 }
 
 const failures = [];
-const tally = { sets: 0, accepted: 0, forced: 0, threeChannels: 0, refused: 0, files: 0 };
+const tally = { sets: 0, accepted: 0, forced: 0, threeChannels: 0, refused: 0, wordRefused: 0, files: 0 };
 for (let index = 0; index < count; ++index) {
   const s = randomSettings();
   const page = wasm.compute(s);
@@ -97,30 +99,46 @@ for (let index = 0; index < count; ++index) {
   const forced = page.code !== 0;
   if (forced) ++tally.forced;
   else ++tally.accepted;
-  for (const format of ['csv', 'json', 'c']) {
+  for (const format of ['csv', 'json', 'c', 'mem', 'coe', 'mif', 'ihex', 'bin', 'vhdl']) {
     const args = [...toolArguments(s), '--format', format, ...(forced ? ['--force'] : [])];
+    const options = {};
+    if (!['csv', 'json', 'c'].includes(format)) {
+      options.wordBits = pick([16, 32]);
+      args.push('--word-bits', String(options.wordBits));
+      if (format === 'ihex' || format === 'bin') {
+        options.endian = pick(['little', 'big']);
+        args.push('--endian', options.endian);
+      }
+    }
     const expected = tool(args);
-    const got = wasm.download(s, format);
+    const got = wasm.download(s, format, options);
+    const what = `${describe} ${args.slice(toolArguments(s).length).join(' ')}`;
     if (expected.status === 0) {
       ++tally.files;
+      const bytes = format === 'bin' ? Buffer.from(got.bytes ?? []) : Buffer.from(got.text ?? '', 'utf8');
       if (got.error !== undefined) {
-        failures.push(`${describe} --format ${format}: the page refuses (${got.error}), the tool writes`);
-      } else if (Buffer.compare(Buffer.from(got.text, 'utf8'), expected.stdout) !== 0) {
+        failures.push(`${what}: the page refuses (${got.error}), the tool writes`);
+      } else if (format === 'bin') {
+        if (!(got.bytes instanceof Uint8Array) || Buffer.compare(bytes, expected.stdout) !== 0) {
+          failures.push(`${what}: ${bytes.length} bytes differ from the tool's ${expected.stdout.length}`);
+        }
+      } else if (Buffer.compare(bytes, expected.stdout) !== 0) {
         const a = got.text.split('\n');
         const e = expected.stdout.toString('utf8').split('\n');
         let line = 0;
         while (line < a.length && a[line] === e[line]) ++line;
-        failures.push(`${describe} --format ${format}: line ${line + 1} is ` +
+        failures.push(`${what}: line ${line + 1} is ` +
           `${JSON.stringify(a[line])}, the tool's ${JSON.stringify(e[line])}`);
       }
     } else {
       // The tool's last line says why it wrote nothing.
       const reason = expected.stderr.trim().split('\n').pop().replace(/^gclkgamma: /, '');
       ++tally.refused;
+      if (reason.includes('-bit word cannot hold')) ++tally.wordRefused;
       if (got.error === undefined) {
-        failures.push(`${describe} --format ${format}: the tool writes nothing (${reason}), the page does`);
+        failures.push(`${what}: the tool writes nothing (${reason}), the page does`);
       } else if (got.error !== reason) {
-        failures.push(`${describe} --format ${format}: the page says "${got.error}", the tool "${reason}"`);
+        failures.push(`${what}: the page says "${got.error}", the tool "${reason}"`);
       }
     }
   }
@@ -131,10 +149,12 @@ if (failures.length > 0) {
   console.error(`${failures.length} differences`);
   process.exit(1);
 }
-if (tally.accepted === 0 || tally.forced === 0 || tally.threeChannels === 0 || tally.refused === 0) {
+if (tally.accepted === 0 || tally.forced === 0 || tally.threeChannels === 0 || tally.refused === 0 ||
+    tally.wordRefused === 0) {
   console.error(`the sets miss a kind: ${JSON.stringify(tally)}`);
   process.exit(1);
 }
 console.log(`${tally.sets} settings (${tally.accepted} accepted, ${tally.forced} forced, ` +
   `${tally.threeChannels} with three channels): ${tally.files} downloads equal the tool's ` +
-  `files byte for byte, ${tally.refused} refused as the tool refuses them`);
+  `files byte for byte, ${tally.refused} refused as the tool refuses them ` +
+  `(${tally.wordRefused} for a word too narrow)`);

@@ -28,6 +28,11 @@ const shownCases = [
     settings: { gclk: 130, frame: 60, refresh: 960, gamma: '2.2,0.8,2.0', force: true }, code: 1 },
 ];
 
+const memoryDownloads = [
+  ['Download Verilog mem', 'mem', 'mem'], ['Download Xilinx COE', 'coe', 'coe'],
+  ['Download Intel MIF', 'mif', 'mif'], ['Download Intel HEX', 'ihex', 'hex'],
+  ['Download binary', 'bin', 'bin'], ['Download VHDL package', 'vhdl', 'vhd']];
+
 function expectedHeads(settings) {
   const tables = ['standard', 'optimized', 'cutoff', 'result'];
   if (!settings.gamma.includes(',')) return tables;
@@ -80,6 +85,44 @@ for (const c of shownCases) {
       const gammaInName = c.settings.gamma.replaceAll(',', '-');
       expect(file.name).toMatch(new RegExp(`^gclkgamma_.*_gamma${gammaInName}_.*\\.${extension}$`));
     }
+    // The memory files with 16-bit words: the tool's bytes, or its refusal
+    // where a word cannot hold an entry.
+    for (const [label, format, extension] of memoryDownloads) {
+      const run = runTool([...toolArguments(c.settings), '--format', format]);
+      if (run.status !== 0) {
+        await page.getByRole('button', { name: label }).click();
+        await expect(page.locator('#download-refusal'))
+          .toHaveText(run.stderr.trim().split('\n').pop().replace(/^gclkgamma: /, ''));
+        continue;
+      }
+      const file = await download(page, label);
+      expectSameBytes(file.bytes, run.stdout, label);
+      expect(file.name).toMatch(new RegExp(`^gclkgamma_.*\\.${extension}$`));
+    }
+    expect(problems).toEqual([]);
+  });
+}
+
+// One page per byte order: Chromium let no eleventh download start from one
+// page here.
+for (const endian of ['little', 'big']) {
+  test(`memory files with 32-bit words, ${endian}-endian, equal the tool's`, async ({ page }) => {
+    // Blue's code 254 = 65552: refused with 16-bit words, written with 32.
+    const settings = { gclk: 130, frame: 60, refresh: 960, gamma: '2.2,2.4,2.6' };
+    const problems = await openPage(page, pageUrl(settings));
+    await page.getByRole('button', { name: 'Download Intel HEX' }).click();
+    await expect(page.locator('#download-refusal')).toContainText(
+      'no Intel HEX file written: a 16-bit word cannot hold code 254 = 65552 of the blue channel');
+    await page.locator('#wordBits').selectOption('32');
+    await expect(page.locator('#download-refusal')).toHaveText('');
+    await page.locator('#endian').selectOption(endian);
+    for (const [label, format] of memoryDownloads) {
+      const file = await download(page, label);
+      const options = ['--word-bits', '32'];
+      if (format === 'ihex' || format === 'bin') options.push('--endian', endian);
+      expectSameBytes(file.bytes, toolOutput(settings, '--format', format, ...options),
+        `${label}, 32 bits, ${endian}`);
+    }
     expect(problems).toEqual([]);
   });
 }
@@ -96,7 +139,8 @@ test('forced settings whose cutoff stage refuses: tables shown, nothing to downl
     expect(rows).toHaveLength(256);
     expect(rows[255][1]).toBe('65537');
     expect(rows.every((r) => r[3] === '' && r[4] === '')).toBe(true);
-    for (const [label, format] of [['Download CSV', 'csv'], ['Download JSON', 'json'], ['Download C header', 'c']]) {
+    for (const [label, format] of [['Download CSV', 'csv'], ['Download JSON', 'json'],
+      ['Download C header', 'c'], ...memoryDownloads]) {
       await expect(page.getByRole('button', { name: label })).toBeDisabled();
       const run = runTool([...toolArguments(settings), '--format', format]);
       expect(run.status).toBe(1);
