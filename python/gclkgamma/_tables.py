@@ -151,8 +151,8 @@ def _table_property(index: int, doc: str) -> property:
 def _figure_property(name: str, doc: str) -> property:
     def get(self: "Tables") -> Any:
         if self.channels == 1:
-            return self._figures[0][name]
-        return tuple(f[name] for f in self._figures)
+            return self._figure_rows()[0][name]
+        return tuple(f[name] for f in self._figure_rows())
     return property(get, doc=doc + "\n\nA tuple (red, green, blue) when gamma was a sequence of three.")
 
 
@@ -168,29 +168,40 @@ class Tables:
     """
 
     __slots__ = ("_settings", "_gclk", "_code", "_real_gray_level", "_gray_level_bit", "_tables",
-                 "_figures", "channels")
+                 "_raw_figures", "_figures", "channels")
 
     def __init__(self, settings: Mapping[str, Any], gclk: int, figures: np.ndarray,
                  tables: np.ndarray):
         channels = figures.shape[0]
+        rows = figures.tolist()  # Python ints, cheaper to read than numpy scalars
         set_ = object.__setattr__
         set_(self, "channels", channels)
         set_(self, "_settings", MappingProxyType(dict(settings)))
         set_(self, "_gclk", gclk)
-        set_(self, "_code", tuple(int(c) for c in figures[:, _COLUMN["code"]]))
-        set_(self, "_real_gray_level", int(figures[0, _COLUMN["real_gray_level"]]))
-        set_(self, "_gray_level_bit", int(figures[0, _COLUMN["gray_level_bit"]]))
-        set_(self, "_figures", tuple(figure_dicts(figure_columns(figures))))
+        set_(self, "_code", tuple(row[_COLUMN["code"]] for row in rows))
+        set_(self, "_real_gray_level", rows[0][_COLUMN["real_gray_level"]])
+        set_(self, "_gray_level_bit", rows[0][_COLUMN["gray_level_bit"]])
+        # The figures as Python values are made on first use: most callers
+        # only want the tables, and making them costs more than the computation.
+        set_(self, "_raw_figures", figures)
+        set_(self, "_figures", None)
         arrays = []
         for k, length_column in enumerate(("standard_entries", "optimized_entries",
                                            "cutoff_entries", "entries")):
-            lengths = set(int(n) for n in figures[:, _COLUMN[length_column]])
+            lengths = {row[_COLUMN[length_column]] for row in rows}
             if len(lengths) != 1:
                 raise RuntimeError("gclkgamma: the channels' tables differ in length")
             length = lengths.pop()
             own = np.array(tables[0, k, :length] if channels == 1 else tables[:, k, :length])
             arrays.append(_frozen(own))
         set_(self, "_tables", tuple(arrays))
+
+    def _figure_rows(self) -> tuple[dict[str, Any], ...]:
+        """The figures, one dict per channel, made on first use."""
+        if self._figures is None:
+            object.__setattr__(self, "_figures",
+                               tuple(figure_dicts(figure_columns(self._raw_figures))))
+        return self._figures
 
     def __setattr__(self, name: str, value: object) -> None:
         raise AttributeError(f"Tables objects are read-only (cannot set {name!r})")
@@ -350,7 +361,7 @@ shifted left by 16 - gray_level_bit, a 16-bit value per input code.""")
         code = self.code
         parts = [f"code {code}", f"real gray level {self._real_gray_level} "
                  f"({self._gray_level_bit} bits)"]
-        for k, f in enumerate(self._figures):
+        for k, f in enumerate(self._figure_rows()):
             prefix = "" if self.channels == 1 else f"{_checks.CHANNELS[k]}: "
             if f["entries"] == 0:
                 parts.append(prefix + "no result (the cutoff stage refused)")
@@ -370,8 +381,12 @@ def settings_rows(gclk: int, frame_fre: int, refresh_fre: int, gammas: tuple[flo
     """The arrays compute_rows takes, one row per gamma."""
     ints = np.array([[gclk, frame_fre, refresh_fre, merge_bit, delta]] * len(gammas),
                     dtype=np.int32)
-    with np.errstate(over="ignore"):
-        singles = np.array(gammas, dtype=np.float64).astype(np.float32)
+    doubles = np.array(gammas, dtype=np.float64)
+    if all(abs(g) < 3e38 for g in gammas):  # no overflow to infinity possible
+        singles = doubles.astype(np.float32)
+    else:
+        with np.errstate(over="ignore"):
+            singles = doubles.astype(np.float32)
     return ints, singles
 
 
