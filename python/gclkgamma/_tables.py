@@ -9,6 +9,7 @@ from typing import Any, Mapping
 import numpy as np
 
 from . import _checks
+from . import _formats
 from . import _gclkgamma as _native
 
 _COLUMN = {name: k for k, name in enumerate(_native.FIGURE_COLUMNS)}
@@ -273,6 +274,44 @@ shifted left by 16 - gray_level_bit, a 16-bit value per input code.""")
                                     "0..65535, which a 16-bit register cannot hold.")
     first_out_of_range_at = _figure_property("first_out_of_range_at", "The first code whose "
                                              "result lies outside 0..65535 (None if none).")
+
+    # The tool's formats, written by the same report code as the tool: the same
+    # bytes as ``gclkgamma --format ...`` on the same settings (with --force for
+    # settings the library rejects).
+
+    def to_text(self, format: str = "table", **c_options: Any) -> str:
+        """The tables in one of the tool's formats (``FORMATS``: "table", "csv",
+        "json", "c", "values"); the C header takes ``name``, ``c_type`` and ``hex``."""
+        return _formats.render(self, format, **c_options)
+
+    def to_csv(self) -> str:
+        """The tool's ``--format csv``: code and the four tables, one row per code."""
+        return _formats.render(self, "csv")
+
+    def to_json(self) -> str:
+        """The tool's ``--format json``: settings, derived values and the four tables."""
+        return _formats.render(self, "json")
+
+    def to_c_header(self, name: str = "gclkgamma_table", c_type: str = "int32_t",
+                    hex: bool = False) -> str:
+        """The tool's ``--format c``: a C header with the 256 result values as
+        ``static const <c_type> <name>[256]`` (three channels: name_r, name_g,
+        name_b), in hexadecimal with ``hex=True``.  ValueError, with the tool's
+        message, for a name that is not a usable C identifier or a type that cannot
+        hold an entry (``c_type`` "int32_t", "uint16_t" or "uint32_t")."""
+        return _formats.render(self, "c", name=name, c_type=c_type, hex=hex)
+
+    def to_values(self) -> str:
+        """The tool's ``--format values``: the result values, one line per code."""
+        return _formats.render(self, "values")
+
+    def write(self, path: Any, format: str | None = None, **c_options: Any) -> None:
+        """Writes the tables to `path` as ``gclkgamma -o path`` does: the format from
+        the extension (.csv, .json, .h or .c, .txt for values; any other: the table)
+        unless ``format`` is given, through the tool's file writer (a regular file is
+        replaced whole, keeping its mode, never left half-written).  OSError with the
+        tool's message when it cannot be written."""
+        _formats.write(self, path, format, **c_options)
 
     def __repr__(self) -> str:
         s = self._settings

@@ -63,7 +63,8 @@ def test_the_stub_documents_every_property_of_tables():
     stub_class = next(n for n in stub_tree().body
                       if isinstance(n, ast.ClassDef) and n.name == "Tables")
     documented = {n.name for n in stub_class.body
-                  if isinstance(n, ast.FunctionDef) and ast.get_docstring(n)}
+                  if isinstance(n, ast.FunctionDef) and ast.get_docstring(n)
+                  and any(getattr(d, "id", None) == "property" for d in n.decorator_list)}
     runtime = {name for name, value in vars(gclkgamma.Tables).items()
                if isinstance(value, property)}
     assert documented == runtime
