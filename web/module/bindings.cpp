@@ -7,10 +7,14 @@
 //                           channels: [{gamma, code, gclk, realGrayLevel, grayLevelBit,
 //                           rejection, standard, optimized, cutoff, result}]}, the
 //                           tables as Int32Array, the warnings as the tool prints
-//                           them ("warning: ...").
-//   download(input, kind)   kind "csv" | "json" | "c": {text} with the bytes gclkgamma
-//                           writes for the same settings with --force, or {error}
-//                           when it writes none (an empty result table).
+//                           them ("warning: ..."), and `settings`, the settings in
+//                           words as the tool's table header names them.
+//   download(input, kind, options)
+//                           kind "csv" | "json" | "c" | "values" (a --format name);
+//                           options {cName, cType, hex} for "c" (the tool's --c-name,
+//                           --c-type, --hex; each may be left out).  {text} with the
+//                           bytes gclkgamma writes for the same settings with --force,
+//                           or {error} with the tool's reason when it writes none.
 //   computeNumbers(gclk, frameFre, refreshFre, gamma, mergeBit, delta)
 //                           one channel from numbers, for the sweep test.
 //
@@ -101,6 +105,7 @@ val compute(val input) {
     out.set("code", page.code);
     out.set("errorText", page.errorText);
     out.set("summary", page.summary);
+    out.set("settings", report::settingsLine(page.run));
     out.set("warnings", stringArray(page.warnings));
     val channels = val::array();
     for (std::size_t i = 0; i < page.run.channels.size(); ++i) {
@@ -110,29 +115,50 @@ val compute(val input) {
     return out;
 }
 
-val download(val input, std::string kind) {
+val errorValue(const std::string &message) {
+    val out = val::object();
+    out.set("error", message);
+    return out;
+}
+
+val download(val input, std::string kind, val options) {
     ParseResult parsed = parseInput(readInput(input));
     if (!parsed.run) {
         return errorsValue(parsed.errors);
     }
-    report::Format format = report::Format::Csv;
-    if (kind == "json") {
-        format = report::Format::Json;
-    } else if (kind == "c") {
-        format = report::Format::C;
-    } else if (kind != "csv") {
-        val out = val::object();
-        out.set("error", "unknown download kind '" + kind + "': csv, json or c");
-        return out;
+    report::FormatOptions format;
+    if (const std::optional<report::Format> chosen = downloadFormat(kind)) {
+        format.format = *chosen;
+    } else {
+        return errorValue("unknown download kind '" + kind + "'");
+    }
+    if (!options.isUndefined() && !options.isNull()) {
+        if (const std::string name = field(options, "cName"); !name.empty()) {
+            format.cName = name;
+        }
+        if (const std::string type = field(options, "cType"); !type.empty()) {
+            const std::optional<report::CType> chosen = cTypeNamed(type);
+            if (!chosen) {
+                return errorValue("--c-type: '" + type + "' is not one of int32_t, uint16_t, uint32_t");
+            }
+            format.cType = *chosen;
+        }
+        const val hex = options["hex"];
+        format.hex = !hex.isUndefined() && hex.as<bool>();
+    }
+    // The tool refuses a bad name as it reads its options, before computing.
+    if (format.format == report::Format::C) {
+        if (const std::string problem = report::cNameProblem(format.cName); !problem.empty()) {
+            return errorValue("--c-name: " + problem);
+        }
     }
     const PageResult page = computePage(std::move(*parsed.run));
     const report::Rendered rendered = formatDownload(page.run, format);
-    val out = val::object();
-    if (rendered.ok) {
-        out.set("text", rendered.text);
-    } else {
-        out.set("error", rendered.error);
+    if (!rendered.ok) {
+        return errorValue(rendered.error);
     }
+    val out = val::object();
+    out.set("text", rendered.text);
     return out;
 }
 

@@ -150,10 +150,31 @@ report::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFr
     return std::move(run.channels.front());
 }
 
-report::Rendered formatDownload(const report::Run &run, report::Format format) {
-    report::FormatOptions options;
-    options.format = format;
+report::Rendered formatDownload(const report::Run &run, const report::FormatOptions &options) {
     return report::render(run, options);
+}
+
+std::optional<report::Format> downloadFormat(const std::string &name) {
+    // Every format of the tool but the aligned table, which is for reading.
+    static constexpr report::Format kDownloads[] = {report::Format::Csv, report::Format::Json,
+                                                    report::Format::C, report::Format::Values};
+    for (const report::Format format : kDownloads) {
+        if (report::formatName(format) == name) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<report::CType> cTypeNamed(const std::string &name) {
+    static constexpr report::CType kTypes[] = {report::CType::Int32, report::CType::Uint16,
+                                               report::CType::Uint32};
+    for (const report::CType type : kTypes) {
+        if (report::cTypeName(type) == name) {
+            return type;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace gclkgamma::web

@@ -59,8 +59,15 @@ PageResult computePage(report::Run run);
 report::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
                                int32_t mergeBit, int32_t delta);
 
-// The bytes gclkgamma writes for --format csv|json|c (with --force), or why it
-// writes none.
-report::Rendered formatDownload(const report::Run &run, report::Format format);
+// The bytes gclkgamma writes for the format and, for --format c, the --c-name,
+// --c-type and --hex of `options` (with --force), or why it writes none.
+report::Rendered formatDownload(const report::Run &run, const report::FormatOptions &options);
+
+// The format whose --format name is `name` ("csv", "json", "c", "values"), if
+// the page offers it for download.
+std::optional<report::Format> downloadFormat(const std::string &name);
+
+// The element type whose name is `name` ("int32_t", "uint16_t", "uint32_t").
+std::optional<report::CType> cTypeNamed(const std::string &name);
 
 }  // namespace gclkgamma::web

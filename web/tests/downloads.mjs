@@ -1,6 +1,7 @@
 // The page's downloads against the Linux tool, byte for byte, on a few
-// hundred settings: the module's download() for CSV, JSON and the C header
-// beside `gclkgamma --format csv|json|c` for the same texts, one gamma or
+// hundred settings: the module's download() for CSV, JSON, values and the C
+// header (with the tool's defaults and with --c-name, --c-type, --hex) beside
+// `gclkgamma --format csv|json|values|c` for the same texts, one gamma or
 // three, GCLK or double frequency, accepted or rejected (then computed anyway,
 // with --force, as the page does after "Compute anyway").  Where the tool
 // writes nothing (an empty result table) the module must refuse too, with the
@@ -97,20 +98,41 @@ for (let index = 0; index < count; ++index) {
   const forced = page.code !== 0;
   if (forced) ++tally.forced;
   else ++tally.accepted;
-  for (const format of ['csv', 'json', 'c']) {
-    const args = [...toolArguments(s), '--format', format, ...(forced ? ['--force'] : [])];
+  for (const format of ['csv', 'json', 'values', 'c', 'c-options']) {
+    // The C header once with the tool's defaults, once with a name, a type
+    // and hexadecimal as a firmware engineer would choose them (a name the
+    // tool refuses now and then).
+    const options = format === 'c-options'
+      ? { cName: pick(['lut', 'panel_gamma', 'gamma_r2', 'int', 'x_t']),
+          cType: pick(['int32_t', 'uint16_t', 'uint16_t', 'uint32_t']), hex: next(2) === 0 }
+      : {};
+    const kind = format === 'c-options' ? 'c' : format;
+    const flags = format !== 'c-options' ? []
+      : ['--c-name', options.cName, '--c-type', options.cType, ...(options.hex ? ['--hex'] : [])];
+    const args = [...toolArguments(s), '--format', kind, ...flags, ...(forced ? ['--force'] : [])];
     const expected = tool(args);
-    const got = wasm.download(s, format);
+    const got = wasm.download(s, kind, options);
+    if (expected.status === 2) {
+      // A name the tool refuses as a usage error: the page names the same problem.
+      const reason = expected.stderr.trim().split('\n').pop()
+        .replace(/^gclkgamma: --c-name: /, '').replace(/ \(see gclkgamma --help\)$/, '');
+      ++tally.refused;
+      if (got.error === undefined || !got.error.includes(reason.replace(/^.*?: /, ''))) {
+        failures.push(`${describe} ${flags.join(' ')}: the tool refuses (${reason}), the page says ` +
+          `${got.error === undefined ? 'nothing' : `"${got.error}"`}`);
+      }
+      continue;
+    }
     if (expected.status === 0) {
       ++tally.files;
       if (got.error !== undefined) {
-        failures.push(`${describe} --format ${format}: the page refuses (${got.error}), the tool writes`);
+        failures.push(`${describe} --format ${kind} ${flags.join(' ')}: the page refuses (${got.error}), the tool writes`);
       } else if (Buffer.compare(Buffer.from(got.text, 'utf8'), expected.stdout) !== 0) {
         const a = got.text.split('\n');
         const e = expected.stdout.toString('utf8').split('\n');
         let line = 0;
         while (line < a.length && a[line] === e[line]) ++line;
-        failures.push(`${describe} --format ${format}: line ${line + 1} is ` +
+        failures.push(`${describe} --format ${kind} ${flags.join(' ')}: line ${line + 1} is ` +
           `${JSON.stringify(a[line])}, the tool's ${JSON.stringify(e[line])}`);
       }
     } else {
