@@ -28,6 +28,11 @@ if [[ "${1:-}" == "--all" ]]; then
   # never downloads a browser of its own here).  A machine that already has
   # its own Node.js and npm keeps them: Debian's npm conflicts with them.
   packages+=(emscripten chromium)
+  # The hosts in other languages (scripts/hosts-test.sh): C# on Mono, LuaJIT,
+  # and the Free Pascal compiler with its run-time library (not the whole
+  # "fpc" set with its IDE and every unit); Python's ctypes needs nothing
+  # more, and node and npm come below.
+  packages+=(mono-mcs mono-runtime luajit fp-compiler)
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
 fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite: the Linux build first, then the same
+# Builds and runs every test suite: the Linux build first with the hosts in
+# other languages against its library, then the same
 # suite under AddressSanitizer and UBSan and under ThreadSanitizer, the host scenarios under valgrind,
 # the fuzzer for a minute (GCLKGAMMA_FUZZ_SECONDS), and the 32-bit Windows
 # DLL under Wine.  valgrind, clang 14 and the cross tools are optional on a
@@ -19,6 +20,11 @@ missing_tool() {
 cmake --workflow --preset default
 # The soak test's figures: call rate and resident memory.
 grep -E '^(.* process calls|resident memory)' build/default/Testing/Temporary/LastTest.log || true
+
+# The hosts in C#, Python, LuaJIT, Node.js and Free Pascal against the
+# default build's shared library, and the code blocks of docs/bindings.md
+# against them.
+scripts/hosts-test.sh build/default
 
 # The Python module, built and installed into a fresh venv, and its tests;
 # then the same with the module under AddressSanitizer and UBSan.

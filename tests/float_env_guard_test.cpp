@@ -161,6 +161,27 @@ TEST(FloatEnvGuard, GivesTheX87ItsFullPrecisionAndTheCallersControlWordBack) {
     EXPECT_EQ(status & ~caller & 0x3F, 0);
     EXPECT_EQ(status & 0x0080, 0);
 }
+
+TEST(FloatEnvGuard, GivesTheCallersMaskedX87FlagsBack) {
+    const uint16_t saved = x87Control();
+    // Everything masked but invalid; a divide by zero raised before the call
+    // is the caller's and stays, the library's invalid does not.
+    const uint16_t caller = 0x037E;
+    setX87Control(caller);
+    volatile long double zero = 0.0L, one = 1.0L;
+    volatile long double sink = one / zero;
+    (void)sink;
+    {
+        const gclkgamma::FloatEnvGuard guard;
+        raiseOnX87();
+    }
+    const uint16_t after = x87Control();
+    const uint16_t status = x87Status();
+    setX87Control(saved);
+    EXPECT_EQ(after, caller);
+    EXPECT_EQ(status & 0x3F, 0x04);
+    EXPECT_EQ(status & 0x0080, 0);
+}
 #endif
 
 }  // namespace

@@ -69,6 +69,10 @@ GCLKGAMMA_API int gclkgamma_compute(const gclkgamma_settings *settings,
             clearTables(*tables);
             return code;
         }
+        // One allocation per table instead of its growth step by step.
+        for (gclkgamma::Table *table : {&out.standard, &out.optimized, &out.cutoff, &out.result}) {
+            table->reserve(GCLKGAMMA_TABLE_SIZE);
+        }
         gclkgamma::computeTables(in, out);
         copyTable(out.standard, tables->standard);
         copyTable(out.optimized, tables->optimized);

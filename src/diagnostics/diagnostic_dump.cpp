@@ -11,7 +11,7 @@
 #include <span>
 #include <version>
 
-#include "diagnostics/safe_file.h"
+#include "files/careful_file.h"
 
 namespace gclkgamma {
 namespace {
@@ -98,9 +98,9 @@ std::string formatDiagnosticDump(const DumpFields &fields, const DumpTables &tab
 
 bool writeDiagnosticDump(const DumpFields &fields, const DumpTables &tables,
                          const std::filesystem::path &file, std::ostream &console) {
-    // Whatever stands at the name is never opened: a link, a FIFO or a full
-    // disk gives the failure line and leaves everything as it was.
-    if (!replaceFileCarefully(file, formatDiagnosticDump(fields, tables))) {
+    // A link, a FIFO, a file the caller may not write or a full disk gives
+    // the failure line and leaves everything as it was.
+    if (files::writeFileCarefully(file, formatDiagnosticDump(fields, tables), files::kDumpPolicy)) {
         console << kDumpOpenFailedLine;
         console.flush();
         return false;

@@ -71,8 +71,6 @@ constexpr uint16_t keptX87Status(uint16_t callerStatus, uint16_t callerControl,
 }
 
 inline X87Environment storeX87Environment() noexcept {
-    // FNSTENV also masks every x87 exception, so nothing can trap between
-    // here and the library's control word.
     X87Environment environment;
     __asm__ __volatile__("fnstenv %0" : "=m"(environment) : : "memory");
     return environment;
@@ -84,9 +82,9 @@ inline X87Environment storeX87Environment() noexcept {
 FloatEnvGuard::FloatEnvGuard() noexcept : m_mxcsr(_mm_getcsr()) {
     _mm_setcsr(kLibraryMxcsr);
 #if defined(__i386__) || defined(_M_IX86)
-    const X87Environment caller = storeX87Environment();
-    m_x87Control = caller.control;
-    m_x87Status = caller.status;
+    // The no-wait forms, so that a flag the caller left pending cannot trap
+    // before FNCLEX clears it.
+    __asm__ __volatile__("fnstcw %0\n\tfnstsw %1" : "=m"(m_x87Control), "=m"(m_x87Status) : : "memory");
     const uint16_t control = kLibraryX87Control;
     __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(control) : "memory");
 #endif
@@ -94,10 +92,18 @@ FloatEnvGuard::FloatEnvGuard() noexcept : m_mxcsr(_mm_getcsr()) {
 
 FloatEnvGuard::~FloatEnvGuard() {
 #if defined(__i386__) || defined(_M_IX86)
-    X87Environment environment = storeX87Environment();
-    environment.control = m_x87Control;
-    environment.status = keptX87Status(m_x87Status, m_x87Control, environment.status);
-    __asm__ __volatile__("fldenv %0" : : "m"(environment) : "memory");
+    if ((m_x87Status & m_x87Control & kX87Flags) == 0) {
+        // The usual case, no flag of the caller's to give back: two cheap
+        // instructions instead of a whole environment.
+        __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(m_x87Control) : "memory");
+    } else {
+        // FNSTENV masks every exception until FLDENV loads the caller's
+        // control word, with its masked flags and the current stack top.
+        X87Environment environment = storeX87Environment();
+        environment.control = m_x87Control;
+        environment.status = keptX87Status(m_x87Status, m_x87Control, environment.status);
+        __asm__ __volatile__("fldenv %0" : : "m"(environment) : "memory");
+    }
 #endif
     _mm_setcsr(keptMxcsr(m_mxcsr));
 }

@@ -53,3 +53,25 @@ expect(NOT inside MESSAGE "written into a-directory: ${inside}")
 run_tool(${main_job} --plot missing-dir/plot.svg)
 expect(tool_status EQUAL 1 AND tool_err MATCHES "cannot write missing-dir/plot.svg"
        MESSAGE "--plot into a missing directory")
+
+# An empty name is named as such, not as a directory.
+# (run_tool() would lose an empty argument on the way.)
+execute_process(COMMAND ${EMULATOR} "${TOOL}" ${main_job} -o ""
+  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE tool_status ERROR_VARIABLE tool_err)
+expect(tool_status EQUAL 1 AND tool_err MATCHES "gclkgamma: cannot write '': the file name is empty\n$"
+       MESSAGE "-o ''")
+
+# Two outputs of one run that name one file, also through a link: a usage
+# error before anything is written.
+file(WRITE "${WORK_DIR}/same.svg" "previous\n")
+file(CREATE_LINK same.svg "${WORK_DIR}/link.svg" SYMBOLIC)
+file(WRITE "${WORK_DIR}/test.gamma" "previous\n")
+foreach(pair "-o;same.svg;--plot;same.svg" "-o;same.svg;--plot;link.svg"
+             "--format;csv;-o;test.gamma;--dump;.")
+  run_tool(${main_job} ${pair})
+  file(READ "${WORK_DIR}/same.svg" kept_svg)
+  file(READ "${WORK_DIR}/test.gamma" kept_dump)
+  expect(tool_status EQUAL 2 AND tool_err MATCHES "name the same file"
+         AND kept_svg STREQUAL "previous\n" AND kept_dump STREQUAL "previous\n"
+         MESSAGE "${pair}: status ${tool_status}: ${tool_err}")
+endforeach()

@@ -85,7 +85,7 @@ if(NOT uid STREQUAL "0")  # root writes anyway
   run_tool(${main_job} -o a.csv --dump locked)
   file(READ "${WORK_DIR}/a.csv" kept)
   expect(tool_status EQUAL 1
-         AND tool_err MATCHES "^gclkgamma: cannot write locked/test.gamma: Permission denied\n$"
+         AND tool_err MATCHES "^gclkgamma: cannot write locked/test.gamma: cannot create a file in the directory locked: Permission denied\n$"
          AND kept STREQUAL "previous\n" MESSAGE "--dump into a read-only directory")
 endif()
 file(CHMOD "${WORK_DIR}/locked" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

@@ -192,7 +192,7 @@ run_tool(sweep --gclk 64,130 --frame-fre 60 --refresh-fre 960 -o /dev/null)
 expect(tool_status EQUAL 0 AND tool_out STREQUAL empty MESSAGE "sweep -o /dev/null")
 run_tool(sweep --gclk 64,130 --frame-fre 60 --refresh-fre 960 -o missing/rows.csv)
 expect(tool_status EQUAL 1 AND tool_out STREQUAL empty
-       AND tool_err MATCHES "^gclkgamma: cannot write missing/rows.csv: No such file or directory\n$"
+       AND tool_err MATCHES "^gclkgamma: cannot write missing/rows.csv: cannot create a file in the directory missing: No such file or directory\n$"
        MESSAGE "sweep -o into a missing directory")
 file(GLOB leftovers RELATIVE "${WORK_DIR}" "${WORK_DIR}/.*.tmp")
 expect(NOT leftovers MESSAGE "temporaries left: ${leftovers}")

@@ -3,6 +3,7 @@
 // command line, computes the tables with the core's pure computation, judges
 // them and writes what was asked for, every file of a run or none.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,8 +15,8 @@
 
 #include "context/gamma_correction.h"
 #include "diagnostics/diagnostic_dump.h"
+#include "files/careful_file.h"
 #include "options.h"
-#include "output_file.h"
 #include "plot.h"
 #include "report/report.h"
 #include "sweep.h"
@@ -23,7 +24,7 @@
 namespace gclkgamma::tool {
 namespace {
 
-void fail(const std::string &message) { writeStderr("gclkgamma: " + message + "\n"); }
+void fail(const std::string &message) { files::writeAllTo(STDERR_FILENO, "gclkgamma: " + message + "\n"); }
 
 // The library's reasons for rejecting the run, one per distinct message (the
 // gray-level checks say the same for every channel).
@@ -67,7 +68,46 @@ std::optional<std::string> checkDumpDirectory(const std::filesystem::path &dir) 
     return std::nullopt;
 }
 
+// Two outputs of one run naming one file (after links are followed) would
+// leave only the last: a usage error, found before anything is computed.
+std::optional<std::string> sameFileTwice(const RunOptions &options) {
+    struct Named {
+        const char *option;
+        std::filesystem::path path;
+        files::Links links;
+    };
+    std::vector<Named> outputs;
+    if (options.printTable && options.output.file) {
+        outputs.push_back({"-o", *options.output.file, files::Links::kFollow});
+    }
+    if (options.plot) {
+        outputs.push_back({"--plot", *options.plot, files::Links::kFollow});
+    }
+    if (options.dumpDir) {
+        outputs.push_back(
+            {"--dump", *options.dumpDir / kDiagnosticDumpFileName, files::Links::kRefuse});
+    }
+    std::vector<std::optional<files::FileIdentity>> identities;
+    for (const Named &output : outputs) {
+        identities.push_back(files::identify(output.path, output.links));
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            if (identities[i] && identities[j] && *identities[i] == *identities[j]) {
+                return std::string(outputs[i].option) + " and " + outputs[j].option +
+                       " name the same file, " + outputs[j].path.string() +
+                       ": give each output a file of its own";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 int runOnce(RunOptions &options) {
+    if (auto clash = sameFileTwice(options)) {
+        fail(*clash);
+        return kExitUsage;
+    }
     report::Run &run = options.run;
     report::computeRun(run);
 
@@ -91,12 +131,12 @@ int runOnce(RunOptions &options) {
         for (const report::Channel &channel : run.channels) {
             std::string trace;
             appendTrace(channel.tables.optimized, trace);
-            writeStderr(trace);
+            files::writeAllTo(STDERR_FILENO, trace);
         }
     }
 
     // Every output is prepared before any is put in place.
-    OutputSet files;
+    files::OutputSet files;
     std::string toStdout;
     if (options.printTable) {
         const report::Rendered table = report::render(run, options.format);
@@ -125,7 +165,10 @@ int runOnce(RunOptions &options) {
             fail(*error);
             return kExitFailed;
         }
-        if (auto error = files.add(*options.dumpDir / kDiagnosticDumpFileName, dumpText(run))) {
+        // The same rules as the library's own dump: never through a link or
+        // into a special file.
+        if (auto error = files.add(*options.dumpDir / kDiagnosticDumpFileName, dumpText(run),
+                                   files::kDumpPolicy)) {
             fail(*error);
             return kExitFailed;
         }
@@ -137,7 +180,7 @@ int runOnce(RunOptions &options) {
         fail(*error);
         return kExitFailed;
     }
-    if (!toStdout.empty() && !writeStdout(toStdout)) {
+    if (!toStdout.empty() && !files::writeAllTo(STDOUT_FILENO, toStdout)) {
         fail(std::string("cannot write to standard output: ") + std::strerror(errno));
         return kExitFailed;
     }
@@ -149,6 +192,9 @@ int runOnce(RunOptions &options) {
 
 int main(int argc, char **argv) {
     using namespace gclkgamma::tool;
+    // Where a temporary file cannot be unnamed, an interrupted run still
+    // leaves none behind.
+    gclkgamma::files::removeTemporariesOnSignal();
     if (argc >= 2 && std::string_view(argv[1]) == "sweep") {
         Parsed<SweepOptions> parsed = parseSweepCommandLine(argc - 1, argv + 1);
         if (!parsed.options) {

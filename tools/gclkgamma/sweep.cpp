@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "output_file.h"
+#include "files/careful_file.h"
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
 #include "report/report.h"
@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 // small enough that rows leave memory soon after they are computed.
 constexpr std::size_t kChunk = 256;
 
-void fail(const std::string &message) { writeStderr("gclkgamma: " + message + "\n"); }
+void fail(const std::string &message) { files::writeAllTo(STDERR_FILENO, "gclkgamma: " + message + "\n"); }
 
 std::string lowerCase(std::string text) {
     for (char &c : text) {
@@ -351,14 +351,14 @@ public:
         constexpr int kBar = 30;
         const int filled =
             total_ == 0 ? kBar : static_cast<int>(kBar * static_cast<double>(done) / total_);
-        writeStderr(fmt::format("\r[{:#<{}}{:.<{}}] {}/{} rows, {:.0f} rows/s, {:.0f} s left ",
+        files::writeAllTo(STDERR_FILENO, fmt::format("\r[{:#<{}}{:.<{}}] {}/{} rows, {:.0f} rows/s, {:.0f} s left ",
                                 "", filled, "", kBar - filled, done, total_, rate, left));
         shown_ = true;
     }
 
     void finish() {
         if (shown_) {
-            writeStderr("\r\033[K");
+            files::writeAllTo(STDERR_FILENO, "\r\033[K");
         }
     }
 
@@ -512,7 +512,7 @@ public:
         if (destination_.file) {
             return file_.write(bytes);
         }
-        if (!writeStdout(bytes)) {
+        if (!files::writeAllTo(STDOUT_FILENO, bytes)) {
             return std::string("cannot write to standard output: ") + std::strerror(errno);
         }
         return std::nullopt;
@@ -523,7 +523,7 @@ public:
 
 private:
     const Destination &destination_;
-    StreamingFile file_;
+    files::StreamingFile file_;
 };
 
 }  // namespace
