@@ -32,7 +32,7 @@
 #include "float_env/float_env_guard.h"
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
-#include "output_file.h"
+#include "files/careful_file.h"
 #include "report/report.h"
 #include "report/sweep_rows.h"
 #include "report/table_figures.h"
@@ -453,16 +453,17 @@ std::string sweepText(bool json, const std::optional<Column<int32_t>> &doubleFre
     return out;
 }
 
-// write_file(path, data): the tool's careful writer: a regular file replaced
-// whole through a temporary beside it, keeping its mode; a special file
-// written directly.  OSError with the tool's message on failure.
+// write_file(path, data): the tool's careful writer with the tool's policy
+// for its outputs: a regular file replaced whole through a temporary, keeping
+// its mode; a link followed; a special file written directly.  OSError with
+// the tool's message on failure.
 void writeFile(const std::string &path, const py::bytes &data) {
     std::string contents = data;
     std::optional<std::string> error;
     {
         const py::gil_scoped_release release;
-        gclkgamma::tool::OutputSet files;
-        error = files.add(path, std::move(contents));
+        gclkgamma::files::OutputSet files;
+        error = files.add(path, std::move(contents), gclkgamma::files::kOutputPolicy);
         if (!error) {
             error = files.commit();
         }
