@@ -33,7 +33,10 @@ TEST_P(Derivation, StoresDerivedValuesAndReturnsCode) {
     std::feclearexcept(FE_ALL_EXCEPT);
     EXPECT_EQ(g.get_ErrorInfo(), c.code);
     // Not even a signalling NaN raises invalid: a host may trap on it.
+    // (WebAssembly has no floating-point exception flags, nor FE_INVALID.)
+#ifdef FE_INVALID
     EXPECT_FALSE(std::fetestexcept(FE_INVALID));
+#endif
     EXPECT_EQ(g.m_RealGrayLevel, c.realGrayLevel);
     EXPECT_EQ(g.m_GrayLevelBit, c.bits);
 }
