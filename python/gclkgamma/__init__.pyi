@@ -160,8 +160,9 @@ class Sweep:
     @property
     def columns(self) -> dict[str, npt.NDArray[Any]]:
         """Each column as a numpy array; the figures masked where missing."""
-    def to_frame(self) -> Any:
-        """A pandas DataFrame (figures as nullable Int32/Int64 columns)."""
+    def to_frame(self, copy: bool = True) -> Any:
+        """A pandas DataFrame (figures as nullable Int32/Int64 columns); copy=False
+        shares the columns with the Sweep."""
     def to_dicts(self) -> list[dict[str, Any]]:
         """A list of dicts of Python values (None for a missing figure)."""
     def to_csv(self) -> str:

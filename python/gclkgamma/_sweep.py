@@ -97,9 +97,10 @@ class Sweep:
             out[name] = column
         return out
 
-    def to_frame(self) -> Any:
+    def to_frame(self, copy: bool = True) -> Any:
         """The rows as a pandas DataFrame; the figures are nullable columns (Int32, the
-        steps Int64) whose missing values are <NA>."""
+        steps Int64) whose missing values are <NA>.  ``copy=False`` hands the columns
+        over without copying them (the frame and this Sweep then share them)."""
         try:
             import pandas as pd
         except ImportError as error:
@@ -112,7 +113,7 @@ class Sweep:
                 data[name] = values
         for name, tables_of in self._tables.items():
             data[name] = pd.Series(tables_of, dtype=object)
-        return pd.DataFrame(data)
+        return pd.DataFrame(data, copy=copy)
 
     def to_dicts(self) -> list[dict[str, Any]]:
         """The rows as a list of dicts of Python values (None for a missing figure)."""
@@ -197,7 +198,8 @@ def sweep(*, gclk: Any = None, double_fre: Any = None, frame_fre: Any, refresh_f
             import pandas  # noqa: F401
         except ImportError:
             return rows
-    return rows.to_frame()
+    # The Sweep is not kept: its columns become the frame's, without a copy.
+    return rows.to_frame(copy=False)
 
 
 def sweep_rows(*, gclk: Any = None, double_fre: Any = None, frame_fre: Any, refresh_fre: Any,
@@ -237,51 +239,51 @@ def sweep_rows(*, gclk: Any = None, double_fre: Any = None, frame_fre: Any, refr
     with np.errstate(over="ignore"):
         singles = values["gamma"].astype(np.float32)
 
-    pieces: dict[str, list[np.ndarray]] = {n: [] for n in setting_names}
+    # The columns, allocated once for every row of the grid and filled chunk by
+    # chunk (rows left out close up); pages never filled are never touched.
     derived = ("code", "real_gray_level", "gray_level_bit")
-    for n in derived + ("accepted",) + FIGURE_NAMES:
-        pieces[n] = []
-    missing_pieces: dict[str, list[np.ndarray]] = {n: [] for n in FIGURE_NAMES}
-    table_pieces: list[np.ndarray] = []
-    length_pieces: list[np.ndarray] = []
+    out: dict[str, np.ndarray] = {n: np.empty(total, dtype=values[n].dtype) for n in setting_names}
+    for n in derived:
+        out[n] = np.empty(total, dtype=np.int32)
+    out["accepted"] = np.empty(total, dtype=bool)
+    missing: dict[str, np.ndarray] = {}
+    for n in FIGURE_NAMES:
+        out[n] = np.empty(total, dtype=np.int64 if n in _WIDE_FIGURES else np.int32)
+        missing[n] = np.empty(total, dtype=bool)
+    table_rows = np.empty((total if with_tables else 0, 4, _native.TABLE_SIZE), dtype=np.int32)
+    lengths = np.empty((total if with_tables else 0, 4), dtype=np.int64)
+    filled = 0
     for start in range(0, total, _CHUNK_ROWS):
         stop = min(total, start + _CHUNK_ROWS)
         position = _grid_index(start, stop, sizes)
         ints = np.empty((stop - start, 5), dtype=np.int32)
         for k, n in enumerate(("gclk", "frame_fre", "refresh_fre", "merge_bit", "delta")):
             ints[:, k] = values[n][position[axis_of[n]]]
-        figures, table_rows = _native.compute_rows(ints, singles[position[axis_of["gamma"]]],
-                                                   thread_count, with_tables)
-        code = figures[:, _COLUMN["code"]]
-        chosen = slice(None) if keep else code == 0
-        for n in setting_names:
-            pieces[n].append(values[n][position[axis_of[n]]][chosen])
+        figures, chunk_tables = _native.compute_rows(ints, singles[position[axis_of["gamma"]]],
+                                                     thread_count, with_tables)
+        chosen = slice(None) if keep else figures[:, _COLUMN["code"]] == 0
         figures = figures[chosen]
+        rows = slice(filled, filled + len(figures))
+        filled += len(figures)
+        for n in setting_names:
+            out[n][rows] = values[n][position[axis_of[n]]][chosen]
         for n in derived:
-            pieces[n].append(figures[:, _COLUMN[n]].astype(np.int32))
+            out[n][rows] = figures[:, _COLUMN[n]]
         rejected = figures[:, _COLUMN["code"]] != 0
-        pieces["accepted"].append(~rejected)
-        for n, (column, missing) in figure_columns(figures, rejected & (not forced)).items():
-            pieces[n].append(column.astype(np.int64 if n in _WIDE_FIGURES else np.int32))
-            missing_pieces[n].append(missing)
-        if table_rows is not None:
-            table_pieces.append(table_rows[chosen])
-            length_pieces.append(figures[:, [_COLUMN[n] for n in _LENGTH_COLUMNS]])
-
-    def joined(parts: list[np.ndarray], dtype: Any) -> np.ndarray:
-        return np.concatenate(parts) if parts else np.empty(0, dtype=dtype)
-
-    out: dict[str, np.ndarray] = {}
-    for n in setting_names:
-        out[n] = joined(pieces[n], values[n].dtype)
-    for n in derived:
-        out[n] = joined(pieces[n], np.int32)
-    out["accepted"] = joined(pieces["accepted"], bool)
-    missing: dict[str, np.ndarray] = {}
-    for n in FIGURE_NAMES:
-        out[n] = joined(pieces[n], np.int64 if n in _WIDE_FIGURES else np.int32)
-        missing[n] = joined(missing_pieces[n], bool)
-    # Put the setting columns first in keyword order, then code, accepted, the
+        out["accepted"][rows] = ~rejected
+        for n, (column, absent) in figure_columns(figures, rejected & (not forced)).items():
+            out[n][rows] = column
+            missing[n][rows] = absent
+        if chunk_tables is not None:
+            table_rows[rows] = chunk_tables[chosen]
+            lengths[rows] = figures[:, [_COLUMN[n] for n in _LENGTH_COLUMNS]]
+    if filled < total:
+        # Rows were left out: each column is copied to its own size, one at a time.
+        for columns in (out, missing):
+            for n in columns:
+                columns[n] = columns[n][:filled].copy()
+        table_rows, lengths = table_rows[:filled].copy(), lengths[:filled].copy()
+    # The setting columns first in keyword order, then code, accepted, the
     # derived values and the figures.
     order = setting_names + ["code", "accepted", "real_gray_level", "gray_level_bit"] + list(
         FIGURE_NAMES)
@@ -289,16 +291,12 @@ def sweep_rows(*, gclk: Any = None, double_fre: Any = None, frame_fre: Any, refr
 
     table_lists: dict[str, list[Any]] = {}
     if with_tables:
-        table_rows = (np.concatenate(table_pieces) if table_pieces
-                      else np.empty((0, 4, _native.TABLE_SIZE), dtype=np.int32))
         table_rows.setflags(write=False)
         hidden = (~out["accepted"]) & (not forced)
-        all_lengths = (np.concatenate(length_pieces) if length_pieces
-                       else np.empty((0, 4), dtype=np.int64))
         for k, n in enumerate(_TABLE_NAMES):
-            lengths = all_lengths[:, k].tolist()
-            table_lists[n] = [None if hidden[r] else table_rows[r, k, :lengths[r]]
-                              for r in range(len(lengths))]
+            length_of = lengths[:, k].tolist()
+            table_lists[n] = [None if hidden[r] else table_rows[r, k, :length_of[r]]
+                              for r in range(filled)]
     return Sweep(out, missing, table_lists, given == "double_fre")
 
 
