@@ -113,6 +113,10 @@ export function readLink(search) {
       }
       continue;
     }
+    if (key === 'double' && value.trim() === '') {
+      problems.push('double has no value (the tool\'s --double-fre takes 1, 2, 4 or 8).');
+      continue;
+    }
     state[known.field] = value;
     if (key === 'double') state.timing = 'double';
   }

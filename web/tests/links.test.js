@@ -23,6 +23,8 @@ const refused = [
     tool: [...usual, '--plot', 'x.svg', '--plot-log=maybe'] },
   { query: `${base}&force=si`, message: "force: 'si' is not a yes/no value",
     tool: [...usual, '--force=si'] },
+  { query: 'double=&frame=60&refresh=960', message: "double has no value (the tool's --double-fre takes 1, 2, 4 or 8)",
+    tool: ['--double-fre', '', '--frame-fre', '60', '--refresh-fre', '960'] },
   { query: `${base}&delta=${'1'.repeat(300)}`, message: 'delta: a value of 300 characters is longer than any setting' },
 ];
 
