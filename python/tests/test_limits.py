@@ -97,3 +97,14 @@ def test_the_rows_are_held_column_wise_in_compact_arrays():
     assert rows.to_dicts() == gclkgamma.sweep(gclk=range(100, 1100), frame_fre=60,
                                               refresh_fre=[960, 3840], gamma=[2.2, 2.6],
                                               keep_rejected=True, as_frame=False)
+
+
+def test_without_pandas_a_sweep_is_its_numpy_columns(monkeypatch):
+    monkeypatch.setitem(sys.modules, "pandas", None)  # import pandas now fails
+    rows = gclkgamma.sweep(gclk=[130, 0, 140], frame_fre=60, refresh_fre=960)
+    assert isinstance(rows, gclkgamma.Sweep) and len(rows) == 2  # gclk 0 is rejected
+    assert rows.columns["gclk"].tolist() == [130, 140]
+    assert rows.to_dicts() == gclkgamma.sweep(gclk=[130, 0, 140], frame_fre=60, refresh_fre=960,
+                                              as_frame=False)
+    with pytest.raises(ImportError, match="needs pandas"):
+        gclkgamma.sweep(gclk=130, frame_fre=60, refresh_fre=960, as_frame=True)
