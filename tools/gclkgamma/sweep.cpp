@@ -20,6 +20,7 @@
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
 #include "report/report.h"
+#include "report/sweep_rows.h"
 #include "report/table_figures.h"
 
 namespace gclkgamma::tool {
@@ -300,67 +301,25 @@ struct RowFormat {
     bool keepRejected = false;
 };
 
-std::string header(const RowFormat &f) {
-    if (f.format == SweepFormat::Json) {
-        return "[\n";
-    }
-    return fmt::format(
-        "gclk,{}frame_fre,refresh_fre,gamma,merge_bit,delta,code,real_gray_level,gray_level_bit,"
-        "distinct_levels,smallest_step,largest_step,first_above_zero,falls,out_of_range\n",
-        f.doubleFre ? "double_fre," : "");
+report::SweepLayout layoutOf(const RowFormat &f) {
+    return report::SweepLayout{f.format == SweepFormat::Json, f.doubleFre};
 }
 
+std::string header(const RowFormat &f) { return report::sweepHeader(layoutOf(f)); }
+
 std::string footer(const RowFormat &f, bool anyRow) {
-    if (f.format == SweepFormat::Json) {
-        return anyRow ? "\n]\n" : "]\n";
-    }
-    return {};
+    return report::sweepFooter(layoutOf(f), anyRow);
 }
 
 // Appends one row.  JSON rows are separated by the writer (",\n").
 void appendRow(const RowFormat &f, const SweepSetting &s, int32_t code, const Tables &t,
                std::string &out) {
-    auto it = std::back_inserter(out);
     const bool figures = code == 0 && !t.result.empty();
     const TableFigures fig = figures ? analyzeTable(t.result) : TableFigures{};
-    const std::string gamma = report::formatSingle(s.gamma);
-    if (f.format == SweepFormat::Csv) {
-        fmt::format_to(it, "{},", s.gclk);
-        if (f.doubleFre) {
-            fmt::format_to(it, "{},", s.doubleFre.value_or(0));
-        }
-        fmt::format_to(it, "{},{},{},{},{},{},{},{}", s.frameFre, s.refreshFre, gamma, s.mergeBit,
-                       s.delta, code, t.realGrayLevel, t.grayLevelBit);
-        if (figures) {
-            fmt::format_to(it, ",{},{},{},{},{},{}\n", fig.distinctLevels, fig.smallestStep,
-                           fig.largestStep, fig.firstAboveZero, fig.fallCount,
-                           fig.outOfRangeCount);
-        } else {
-            out += ",,,,,,\n";
-        }
-        return;
-    }
-    fmt::format_to(it, "  {{\"gclk\": {}", s.gclk);
-    if (f.doubleFre) {
-        fmt::format_to(it, ", \"double_fre\": {}", s.doubleFre.value_or(0));
-    }
-    const bool finite = std::isfinite(s.gamma);
-    fmt::format_to(it,
-                   ", \"frame_fre\": {}, \"refresh_fre\": {}, \"gamma\": {}, \"merge_bit\": {}, "
-                   "\"delta\": {}, \"code\": {}, \"real_gray_level\": {}, \"gray_level_bit\": {}",
-                   s.frameFre, s.refreshFre, finite ? gamma : "null", s.mergeBit, s.delta, code,
-                   t.realGrayLevel, t.grayLevelBit);
-    if (figures) {
-        fmt::format_to(it,
-                       ", \"distinct_levels\": {}, \"smallest_step\": {}, \"largest_step\": {}, "
-                       "\"first_above_zero\": {}, \"falls\": {}, \"out_of_range\": {}}}",
-                       fig.distinctLevels, fig.smallestStep, fig.largestStep, fig.firstAboveZero,
-                       fig.fallCount, fig.outOfRangeCount);
-    } else {
-        out +=
-            ", \"distinct_levels\": null, \"smallest_step\": null, \"largest_step\": null, "
-            "\"first_above_zero\": null, \"falls\": null, \"out_of_range\": null}";
-    }
+    const report::SweepRow row{s.gclk,     s.doubleFre, s.frameFre,      s.refreshFre,
+                               s.gamma,    s.mergeBit,  s.delta,         code,
+                               t.realGrayLevel, t.grayLevelBit};
+    report::appendSweepRow(layoutOf(f), row, figures ? &fig : nullptr, out);
 }
 
 // A computed chunk of rows, waiting for its turn to be written.
