@@ -7,8 +7,9 @@
 //    the optimized curve with the delta, the trace formatted with
 //    std::to_chars and written once to a discarding sink, the cutoff table
 //    by selection, and the shift into the result table;
-//  - the literal cutoff walk: process() with CutoffMethod::kLiteralWalk, and
-//    the literal stage alone on the same inputs;
+//  - the literal cutoff walk (the tests' reference): the computation with it
+//    in place of the selection, and the literal stage alone on the same
+//    inputs;
 //  - the scan order, which the fast method no longer builds, for scale;
 //  - at 16 bits (R 32769 and 65535, merge bit 0 and 3, gamma 2.2 and 3.0):
 //    the floor without the trace and with it, beside gclkgamma_compute
@@ -56,16 +57,15 @@
 #include "common/int32_arith.h"
 #include "context/gamma_correction.h"
 #include "pipeline/compute.h"
-#include "pipeline/cutoff_table.h"
+#include "reference/cutoff_table.h"
 #include "pipeline/driver.h"
 #include "pipeline/exact_power_kernels.h"
-#include "pipeline/scan_order.h"
+#include "reference/scan_order.h"
 #include "pipeline/standard_curve.h"
 #include "test_support.h"
 
 namespace {
 
-using gclkgamma::CutoffMethod;
 using gclkgamma::GammaCorrection;
 using gclkgamma::Table;
 using gclkgamma::testing::DiscardStream;
@@ -117,8 +117,7 @@ void recordAllocations(benchmark::State &state, std::uint64_t before) {
                                     static_cast<double>(state.iterations());
 }
 
-void processBench(benchmark::State &state, Depth depth, int32_t mergeBit, WrapSet set,
-                  CutoffMethod method) {
+void processBench(benchmark::State &state, Depth depth, int32_t mergeBit, WrapSet set) {
     GammaCorrection g = gclkgamma::testing::validatedContext(
         settingsFor(depth.realGrayLevel, mergeBit, set.delta, set.gamma));
     if (g.m_RealGrayLevel != depth.realGrayLevel || g.m_GrayLevelBit != depth.bits) {
@@ -128,10 +127,10 @@ void processBench(benchmark::State &state, Depth depth, int32_t mergeBit, WrapSe
     DiscardStream console;
     const gclkgamma::LocalTimeSource clock = gclkgamma::noLocalTime;
     const std::filesystem::path dumpFile = "unused";
-    g.process(console, clock, dumpFile, method);  // grows the tables once
+    g.process(console, clock, dumpFile);  // grows the tables once
     const std::uint64_t before = g_allocations;
     for (auto _ : state) {
-        g.process(console, clock, dumpFile, method);
+        g.process(console, clock, dumpFile);
         benchmark::DoNotOptimize(g.m_gamma_Result.data());
         benchmark::ClobberMemory();
     }
@@ -143,15 +142,14 @@ void computeBench(benchmark::State &state, Depth depth, int32_t mergeBit, WrapSe
     const gclkgamma::Settings settings =
         settingsFor(depth.realGrayLevel, mergeBit, set.delta, set.gamma);
     gclkgamma::Tables tables;
-    gclkgamma::Workspace workspace;
-    gclkgamma::computeTables(settings, tables, workspace);  // grows the tables once
+    gclkgamma::computeTables(settings, tables);  // grows the tables once
     if (tables.realGrayLevel != depth.realGrayLevel || tables.grayLevelBit != depth.bits) {
         state.SkipWithError("the parameters do not give the intended gray level");
         return;
     }
     const std::uint64_t before = g_allocations;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(gclkgamma::computeTables(settings, tables, workspace));
+        benchmark::DoNotOptimize(gclkgamma::computeTables(settings, tables));
         benchmark::DoNotOptimize(tables.result.data());
         benchmark::ClobberMemory();
     }
@@ -313,6 +311,31 @@ void scanOrderBench(benchmark::State &state, int32_t bits, int32_t keptLowBits) 
     }
 }
 
+// The computation with the literal walk over a built order in place of the
+// cutoff by selection: what the library would cost without it.
+void literalBench(benchmark::State &state, Depth depth, int32_t mergeBit) {
+    const gclkgamma::Settings settings = settingsFor(depth.realGrayLevel, mergeBit);
+    gclkgamma::Tables tables;
+    Table scanOrder;
+    for (auto _ : state) {
+        gclkgamma::deriveAndValidate(settings, tables);
+        gclkgamma::runCurveStages(settings.gamma, tables.realGrayLevel, settings.delta,
+                                  tables.standard, tables.optimized);
+        gclkgamma::runCutoffStagesByWalking(settings.mergeBit, tables.realGrayLevel,
+                                            tables.grayLevelBit, tables.optimized, tables.cutoff,
+                                            tables.result, scanOrder);
+        benchmark::DoNotOptimize(tables.result.data());
+        benchmark::ClobberMemory();
+    }
+    gclkgamma::Tables selected;
+    gclkgamma::computeTables(settings, selected);
+    if (selected.result != tables.result) {
+        state.SkipWithError("the literal walk gave another table than the computation");
+    }
+}
+
+enum class CutoffMethod { kSelection, kLiteralWalk };
+
 // The cutoff stage alone, on the inputs process() gives it: by selection,
 // or by the literal walk over a built order.
 void cutoffBench(benchmark::State &state, Depth depth, int32_t mergeBit,
@@ -324,7 +347,7 @@ void cutoffBench(benchmark::State &state, Depth depth, int32_t mergeBit,
     gclkgamma::buildScanOrder(depth.bits, k, scan);
     Table out;
     for (auto _ : state) {
-        if (method == CutoffMethod::kFast) {
+        if (method == CutoffMethod::kSelection) {
             gclkgamma::buildCutoffTableFromOrder(depth.bits, k, tables.realGrayLevel,
                                                  tables.optimized, out);
         } else {
@@ -407,20 +430,18 @@ void registerAll() {
                 add(targetName("t_compute", depth, merge, gamma), computeBench, depth, merge,
                     set);
                 add(targetName("t_process", depth, merge, gamma), processBench, depth, merge,
-                    set, CutoffMethod::kFast);
+                    set);
             }
         }
     }
     for (const Depth depth : kDepths) {
         for (const int32_t merge : kMergeBits) {
             add(callName("floor", depth, merge), floorBench, depth, merge, 0, 2.2f, true);
-            add(callName("process", depth, merge), processBench, depth, merge, kOrdinary,
-                CutoffMethod::kFast);
+            add(callName("process", depth, merge), processBench, depth, merge, kOrdinary);
             add(callName("compute", depth, merge), computeBench, depth, merge, kOrdinary);
-            add(callName("process_literal", depth, merge), processBench, depth, merge,
-                kOrdinary, CutoffMethod::kLiteralWalk);
+            add(callName("literal", depth, merge), literalBench, depth, merge);
             add(callName("cutoff", depth, merge), cutoffBench, depth, merge,
-                CutoffMethod::kFast);
+                CutoffMethod::kSelection);
             add(callName("cutoff_literal", depth, merge), cutoffBench, depth, merge,
                 CutoffMethod::kLiteralWalk);
             const int32_t k = gclkgamma::keptLowBitsFor(merge, depth.realGrayLevel);
@@ -429,8 +450,7 @@ void registerAll() {
     }
     for (const int32_t merge : kMergeBits) {
         for (const WrapSet set : kWrapSets) {
-            add(callName("process", kDeepest, merge, set), processBench, kDeepest, merge, set,
-                CutoffMethod::kFast);
+            add(callName("process", kDeepest, merge, set), processBench, kDeepest, merge, set);
             add(callName("compute", kDeepest, merge, set), computeBench, kDeepest, merge, set);
         }
     }
@@ -558,13 +578,13 @@ void printRatioTable(const RecordingReporter &report) {
                 "within this run\n");
     std::printf("%4s %6s %5s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %7s\n", "bits", "R",
                 "merge", "floor", "process", "compute", "literal", "cutoff", "cut.lit.", "scan",
-                "proc/flr", "comp/flr", "lit/proc", "clit/cut", "allocs");
+                "proc/flr", "comp/flr", "lit/comp", "clit/cut", "allocs");
     for (const Depth depth : kDepths) {
         for (const int32_t merge : kMergeBits) {
             const auto *floor = report.find(callName("floor", depth, merge));
             const auto *process = report.find(callName("process", depth, merge));
             const auto *compute = report.find(callName("compute", depth, merge));
-            const auto *literal = report.find(callName("process_literal", depth, merge));
+            const auto *literal = report.find(callName("literal", depth, merge));
             const auto *cutoff = report.find(callName("cutoff", depth, merge));
             const auto *cutoffLiteral = report.find(callName("cutoff_literal", depth, merge));
             const auto *scan = report.find(
@@ -575,7 +595,7 @@ void printRatioTable(const RecordingReporter &report) {
             }
             printRatio(process, floor);
             printRatio(compute, floor);
-            printRatio(literal, process);
+            printRatio(literal, compute);
             printRatio(cutoffLiteral, cutoff);
             printAllocations({floor, process, compute});
         }
@@ -624,7 +644,6 @@ void printRatioTable(const RecordingReporter &report) {
 // from the next thread's so that no thread slows another by writing nearby.
 struct alignas(64) ThreadState {
     gclkgamma::Tables tables;
-    gclkgamma::Workspace workspace;
     uint64_t done = 0;
 };
 
@@ -643,7 +662,7 @@ Throughput throughput(int threads, double seconds) {
     const gclkgamma::Settings settings = settingsFor(kDeepest.realGrayLevel, 0);
     std::vector<ThreadState> states(static_cast<std::size_t>(threads));
     for (ThreadState &state : states) {
-        gclkgamma::computeTables(settings, state.tables, state.workspace);  // grown here, once
+        gclkgamma::computeTables(settings, state.tables);  // grown here, once
     }
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
@@ -657,7 +676,7 @@ Throughput throughput(int threads, double seconds) {
             uint64_t done = 0;
             while (!stop.load(std::memory_order_relaxed)) {
                 benchmark::DoNotOptimize(
-                    gclkgamma::computeTables(settings, state.tables, state.workspace));
+                    gclkgamma::computeTables(settings, state.tables));
                 ++done;
             }
             state.done = done;

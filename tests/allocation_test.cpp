@@ -64,10 +64,9 @@ TEST(Allocations, RepeatedProcessCallsAllocateNothing) {
 
 TEST(Allocations, RepeatedComputationsAllocateNothing) {
     Tables tables;
-    Workspace workspace;
     const auto runAll = [&] {
         for (const Parameters &p : kSets) {
-            computeTables(Settings{p.gclk, 60, 60, 2.2f, p.mergeBit, p.delta}, tables, workspace);
+            computeTables(Settings{p.gclk, 60, 60, 2.2f, p.mergeBit, p.delta}, tables);
         }
     };
     runAll();

@@ -6,7 +6,7 @@
 // package above it.
 //
 // Nothing here prints, keeps state between calls or shares anything between
-// threads: every worker has its own Tables and Workspace, and writes only its
+// threads: every worker has its own Tables, and writes only its
 // own rows of the output arrays.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -44,7 +44,6 @@ namespace {
 using gclkgamma::Settings;
 using gclkgamma::TableFigures;
 using gclkgamma::Tables;
-using gclkgamma::Workspace;
 
 constexpr std::size_t kTableSize = 256;
 constexpr std::size_t kTableCount = 4;
@@ -105,7 +104,7 @@ void storeTable(const gclkgamma::Table &table, int32_t *out) {
     std::fill(out + table.size(), out + kTableSize, 0);
 }
 
-void computeRow(const Job &job, std::size_t row, Tables &tables, Workspace &workspace) {
+void computeRow(const Job &job, std::size_t row, Tables &tables) {
     const int32_t *in = job.settings + row * kSettingColumns;
     Settings settings;
     settings.gclk = in[kGclk];
@@ -115,7 +114,7 @@ void computeRow(const Job &job, std::size_t row, Tables &tables, Workspace &work
     settings.mergeBit = in[kMergeBit];
     settings.delta = in[kDelta];
 
-    const int32_t code = gclkgamma::computeTables(settings, tables, workspace);
+    const int32_t code = gclkgamma::computeTables(settings, tables);
     const TableFigures f = gclkgamma::analyzeTable(tables.result);
 
     int64_t *out = job.figures + row * kFigureColumns;
@@ -174,7 +173,6 @@ public:
         const gclkgamma::FloatEnvGuard floatEnv;
         try {
             Tables tables;
-            Workspace workspace;
             for (;;) {
                 const std::size_t first = next_.fetch_add(kBatch, std::memory_order_relaxed);
                 if (first >= job_.rows) {
@@ -182,7 +180,7 @@ public:
                 }
                 const std::size_t last = std::min(job_.rows, first + kBatch);
                 for (std::size_t row = first; row < last; ++row) {
-                    computeRow(job_, row, tables, workspace);
+                    computeRow(job_, row, tables);
                 }
             }
         } catch (...) {

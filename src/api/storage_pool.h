@@ -1,4 +1,4 @@
-// Tables and working storage for the thread-safe call, kept between calls.
+// Tables for the thread-safe call, kept between calls.
 //
 // gclkgamma_compute computes on storage of its own, so that any number of
 // threads may call it at once.  Creating that storage afresh on every call
@@ -15,7 +15,6 @@ namespace gclkgamma {
 
 struct ComputeStorage {
     Tables tables;
-    Workspace workspace;
 };
 
 class PooledStorage {
@@ -28,7 +27,6 @@ public:
     PooledStorage &operator=(const PooledStorage &) = delete;
 
     Tables &tables() noexcept { return storage_->tables; }
-    Workspace &workspace() noexcept { return storage_->workspace; }
 
 private:
     ComputeStorage *storage_;

@@ -70,11 +70,11 @@ GCLKGAMMA_API int gclkgamma_compute(const gclkgamma_settings *settings,
             clearTables(*tables);
             return code;
         }
-        // Tables and workspace an earlier call has grown: once warm, the
+        // Tables an earlier call has grown: once warm, the
         // computation allocates nothing.
         gclkgamma::PooledStorage storage;
         const gclkgamma::Tables &computed = storage.tables();
-        gclkgamma::computeTables(in, storage.tables(), storage.workspace());
+        gclkgamma::computeTables(in, storage.tables());
         copyTable(computed.standard, tables->standard);
         copyTable(computed.optimized, tables->optimized);
         copyTable(computed.cutoff, tables->cutoff);

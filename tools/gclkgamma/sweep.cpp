@@ -476,7 +476,6 @@ private:
 
 void work(Scheduler &scheduler, const RowFormat &format) {
     Tables tables;
-    Workspace workspace;
     std::vector<SweepSetting> settings;
     uint64_t id = 0;
     while (scheduler.take(id, settings)) {
@@ -484,7 +483,7 @@ void work(Scheduler &scheduler, const RowFormat &format) {
         chunk.rows = settings.size();
         for (const SweepSetting &s : settings) {
             const Settings core{s.gclk, s.frameFre, s.refreshFre, s.gamma, s.mergeBit, s.delta};
-            const int32_t code = computeTables(core, tables, workspace);
+            const int32_t code = computeTables(core, tables);
             if (code != 0 && !format.keepRejected) {
                 ++chunk.rejected;
                 continue;

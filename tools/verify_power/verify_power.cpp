@@ -215,9 +215,8 @@ int speed() {
         settings.refreshFre = 60;
         settings.gamma = 2.2f;
         gclkgamma::Tables tables;
-        gclkgamma::Workspace workspace;
         const double table = microsecondsPerCall(5000, [&] {
-            gclkgamma::computeTables(settings, tables, workspace);
+            gclkgamma::computeTables(settings, tables);
             sink += static_cast<float>(tables.result[255]);
         });
         std::printf("verify-power --speed: computeTables, R %d (%d bits), merge bit 0: %.2f us\n",
