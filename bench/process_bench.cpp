@@ -720,7 +720,7 @@ void printThroughput(double seconds) {
                 "(%u hardware threads):\n"
                 "  1 thread  %9.0f tables/s, %9.0f per processor second\n"
                 "  8 threads %9.0f tables/s, %9.0f per processor second\n"
-                "  8 threads / 1 thread: %.2f (target >= 6); per processor second: %.2f\n",
+                "  8 threads / 1 thread: %.2f (target >= 6.5); per processor second: %.2f\n",
                 kDeepest.bits, kDeepest.realGrayLevel, seconds,
                 std::thread::hardware_concurrency(), single.perSecond, single.perProcessorSecond,
                 eight.perSecond, eight.perProcessorSecond, eight.perSecond / single.perSecond,
