@@ -52,7 +52,8 @@ TEST(NumberText, RealsAreDecimalFormsRoundedOnceToSingle) {
         {"-INF", -inf},      {"Infinity", inf},  {"nan", nan},      {"NaN(0x1f)", nan},
         {"nan(abc_1)", nan}, {"nan(1.5)", std::nullopt}, {"1e-50", 0.0f},    {"", std::nullopt}, {"+", std::nullopt},
         {"+-2", std::nullopt}, {"--2", std::nullopt}, {"0x1p1", std::nullopt},
-        {"2.2 ", std::nullopt}, {" 2.2", std::nullopt}, {"1e", std::nullopt},
+        {"2.2 ", 2.2f}, {" 2.2", 2.2f}, {"\t+2.2\t", 2.2f}, {"2 .2", std::nullopt},
+        {"- 2.2", std::nullopt}, {" ", std::nullopt}, {"2.2\n", std::nullopt}, {"1e", std::nullopt},
         {".", std::nullopt},   {"e5", std::nullopt},  {"2,2", std::nullopt},
     };
     for (const Case &c : cases) {
@@ -73,9 +74,52 @@ TEST(NumberText, IntegersAreWholeDecimals) {
     EXPECT_EQ(parseDecimalInteger("130"), 130);
     EXPECT_EQ(parseDecimalInteger("+060"), 60);
     EXPECT_EQ(parseDecimalInteger("-2147483649"), -2147483649LL);
-    for (const char *bad : {"", "+", "+-1", "1.0", "1e3", " 1", "1 ", "0x10", "99999999999999999999"}) {
+    EXPECT_EQ(parseDecimalInteger(" 512"), 512);
+    EXPECT_EQ(parseDecimalInteger("\t-3 "), -3);
+    for (const char *bad : {"", " ", "+", "+-1", "1.0", "1e3", "1 2", "- 1", "0x10", "99999999999999999999"}) {
         EXPECT_FALSE(parseDecimalInteger(bad).has_value()) << "'" << bad << "'";
     }
+}
+
+// The message every shell shows for a number that is not a 32-bit integer:
+// out of range whatever the number of digits, and the text without blanks.
+TEST(NumberText, Int32MessagesNameTheRange) {
+    const struct {
+        const char *text;
+        std::optional<int32_t> value;
+        const char *error;
+    } cases[] = {
+        {" 512", 512, ""},
+        {"-2147483648", INT32_MIN, ""},
+        {"+2147483647 ", INT32_MAX, ""},
+        {"2147483648", std::nullopt, "2147483648 is outside the accepted range -2147483648..2147483647"},
+        {" 99999999999999999999", std::nullopt,
+         "99999999999999999999 is outside the accepted range -2147483648..2147483647"},
+        {"-123456789012345678901234567890", std::nullopt,
+         "-123456789012345678901234567890 is outside the accepted range -2147483648..2147483647"},
+        {"+00000000000000000000000000000001", 1, ""},
+        {"13.5", std::nullopt, "'13.5' is not a whole decimal number"},
+        {"1 000", std::nullopt, "'1 000' is not a whole decimal number"},
+        {"--5", std::nullopt, "'--5' is not a whole decimal number"},
+        {"", std::nullopt, "'' is not a whole decimal number"},
+    };
+    for (const auto &c : cases) {
+        const Int32Text got = readInt32(c.text);
+        EXPECT_EQ(got.value, c.value) << "'" << c.text << "'";
+        EXPECT_EQ(got.error, c.error) << "'" << c.text << "'";
+    }
+    EXPECT_EQ(wholeHertzHint("59.94"), ": frequencies are whole hertz");
+    EXPECT_EQ(wholeHertzHint(" 6e1"), ": frequencies are whole hertz");
+    for (const char *other : {"60", "99999999999999999999", "abc", "6 0"}) {
+        EXPECT_EQ(wholeHertzHint(other), "") << other;
+    }
+}
+
+TEST(NumberText, ListsSplitAtEverySeparatorWithoutBlanks) {
+    EXPECT_EQ(splitList("2.2, 2.4 ,\t2.6"), (std::vector<std::string>{"2.2", "2.4", "2.6"}));
+    EXPECT_EQ(splitList(" 1.8 : 2.8:0.1", ':'), (std::vector<std::string>{"1.8", "2.8", "0.1"}));
+    EXPECT_EQ(splitList(""), (std::vector<std::string>{""}));
+    EXPECT_EQ(splitList("1,,2"), (std::vector<std::string>{"1", "", "2"}));
 }
 
 TEST(ReportLines, ShortestSingleText) {

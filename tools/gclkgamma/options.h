@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/number_text.h"
@@ -36,6 +37,7 @@ struct RunOptions {
     bool force = false;
     bool strict = false;
     bool summary = false;
+    bool summaryToStderr = false;  // the table goes to stdout in a machine format
     bool trace = false;
 };
 
@@ -96,16 +98,12 @@ struct Parsed {
 Parsed<RunOptions> parseRunCommandLine(int argc, char **argv);
 Parsed<SweepOptions> parseSweepCommandLine(int argc, char **argv);
 
-// The whole text as a decimal integer of the signed 32-bit range (leading
-// '+' allowed, no other prefix); otherwise a message such as
+// Numbers are read as every shell reads them: the whole text, blanks around
+// it allowed, as a decimal integer of the signed 32-bit range (leading '+'
+// allowed, no other prefix); otherwise a message such as
 // "'13.5' is not a whole decimal number".
-struct Int32Parse {
-    std::optional<int32_t> value;
-    std::string error;
-};
-Int32Parse parseInt32(const std::string &text);
-
-// Numbers are read as every shell reads them.
+using Int32Parse = report::Int32Text;
+inline Int32Parse parseInt32(std::string_view text) { return report::readInt32(text); }
 using report::parseDecimalInteger;
 using report::parseSingle;
 
