@@ -316,133 +316,7 @@ Destination destinationOf(const std::string &text) {
     return Destination{std::filesystem::path(text)};
 }
 
-// "1.8" -> 18 with 1 decimal; nullopt for anything but [+-]digits[.digits].
-struct Decimal {
-    int64_t units;
-    int decimals;
-};
-std::optional<Decimal> parsePlainDecimal(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    int64_t units = 0;
-    int decimals = -1;
-    bool digits = false;
-    for (const char c : text) {
-        if (c == '.' && decimals < 0) {
-            decimals = 0;
-            continue;
-        }
-        if (c < '0' || c > '9' || units >= 10000000000000000LL) {  // 17 digits at most
-            return std::nullopt;
-        }
-        units = units * 10 + (c - '0');
-        digits = true;
-        decimals += decimals >= 0 ? 1 : 0;
-    }
-    if (!digits || decimals > 9) {
-        return std::nullopt;
-    }
-    return Decimal{negative ? -units : units, decimals < 0 ? 0 : decimals};
-}
-
 using report::splitList;
-
-constexpr uint64_t kMaxAxis = uint64_t{1} << 40;
-
-// A sweep axis of integers: "N", "A,B,C" or "START:STOP[:STEP]".
-std::string parseIntAxis(const std::string &text, IntAxis &axis, Unit unit) {
-    const bool hertz = unit == Unit::kHertz;
-    axis = IntAxis{};
-    if (text.find(':') != std::string::npos) {
-        const std::vector<std::string> parts = splitList(text, ':');
-        if (parts.size() > 3) {
-            return "'" + text + "' is not START:STOP or START:STOP:STEP";
-        }
-        std::vector<int32_t> ends;
-        for (const std::string &part : parts) {
-            const Int32Parse parsed = parseInt32(part);
-            if (!parsed.value) {
-                return "in '" + text + "': " + int32Error(parsed, part, hertz);
-            }
-            ends.push_back(*parsed.value);
-        }
-        const int64_t step = ends.size() == 3 ? ends[2] : 1;
-        if (step <= 0) {
-            return "in '" + text + "': the step must be positive";
-        }
-        if (ends[1] < ends[0]) {
-            return "in '" + text + "': STOP lies below START";
-        }
-        axis.start = ends[0];
-        axis.step = step;
-        axis.count = static_cast<uint64_t>((int64_t{ends[1]} - ends[0]) / step) + 1;
-        return {};
-    }
-    for (const std::string &part : splitList(text, ',')) {
-        const Int32Parse parsed = parseInt32(part);
-        if (!parsed.value) {
-            return int32Error(parsed, part, hertz);
-        }
-        axis.values.push_back(*parsed.value);
-    }
-    return {};
-}
-
-std::string parseGammaAxis(const std::string &text, GammaAxis &axis) {
-    axis = GammaAxis{};
-    if (text.find(':') != std::string::npos) {
-        const std::vector<std::string> parts = splitList(text, ':');
-        if (parts.size() != 3) {
-            return "'" + text + "' is not START:STOP:STEP";
-        }
-        std::vector<Decimal> ends;
-        int decimals = 0;
-        for (const std::string &part : parts) {
-            const std::optional<Decimal> parsed = parsePlainDecimal(part);
-            if (!parsed) {
-                return "in '" + text + "': '" + part +
-                       "' is not a plain decimal number (digits and one '.')";
-            }
-            ends.push_back(*parsed);
-            decimals = std::max(decimals, parsed->decimals);
-        }
-        // In units of the finest decimal place every end and their
-        // difference stay far inside int64.
-        constexpr int64_t kMaxUnits = 100000000000000000LL;  // 10^17
-        for (Decimal &end : ends) {
-            for (; end.decimals < decimals; ++end.decimals) {
-                if (end.units > kMaxUnits / 10 || end.units < -kMaxUnits / 10) {
-                    return "in '" + text + "': the range needs more than 17 digits";
-                }
-                end.units *= 10;
-            }
-        }
-        if (ends[2].units <= 0) {
-            return "in '" + text + "': the step must be positive";
-        }
-        if (ends[1].units < ends[0].units) {
-            return "in '" + text + "': STOP lies below START";
-        }
-        axis.start = ends[0].units;
-        axis.step = ends[2].units;
-        axis.decimals = decimals;
-        axis.count = static_cast<uint64_t>((ends[1].units - ends[0].units) / ends[2].units) + 1;
-        if (axis.count > kMaxAxis) {
-            return "'" + text + "' has too many values";
-        }
-        return {};
-    }
-    for (const std::string &part : splitList(text, ',')) {
-        if (!parseSingle(part)) {
-            return "'" + part + "' is not a number";
-        }
-        axis.values.push_back(part);
-    }
-    return {};
-}
 
 std::string checkPlotFile(const std::filesystem::path &plot) {
     if (lowerExtension(plot) != ".svg") {
@@ -452,22 +326,6 @@ std::string checkPlotFile(const std::filesystem::path &plot) {
 }
 
 }  // namespace
-
-std::string GammaAxis::at(uint64_t k) const {
-    if (!values.empty()) {
-        return values[k];
-    }
-    const int64_t units = start + static_cast<int64_t>(k) * step;
-    const int64_t magnitude = units < 0 ? -units : units;
-    std::string digits = std::to_string(magnitude);
-    if (decimals > 0) {
-        if (digits.size() <= static_cast<std::size_t>(decimals)) {
-            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
-        }
-        digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
-    }
-    return (units < 0 ? "-" : "") + digits;
-}
 
 Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
     CLI::App app{kDescription, "gclkgamma"};
@@ -518,7 +376,7 @@ Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
                             [&run](const std::string &text) {
                                 const std::vector<std::string> parts = splitList(text, ',');
                                 if (parts.size() != 1 && parts.size() != 3) {
-                                    return "'" + text + "' has " + std::to_string(parts.size()) +
+                                    return "'" + std::string(report::trimBlanks(text)) + "' has " + std::to_string(parts.size()) +
                                            " values; give one, or three (red,green,blue)";
                                 }
                                 run.channels.clear();
@@ -727,7 +585,7 @@ Parsed<SweepOptions> parseSweepCommandLine(int argc, char **argv) {
     const auto intAxis = [&app](const std::string &name, IntAxis &axis, const std::string &help,
                                 Unit unit = Unit::kCount) {
         return addParsed(app, name, help, "V|A,B|START:STOP[:STEP]", [&axis, unit](const std::string &text) {
-            return parseIntAxis(text, axis, unit);
+            return parseIntAxis(text, axis, unit == Unit::kHertz);
         });
     };
     std::vector<CLI::Option *> grid;

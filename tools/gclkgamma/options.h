@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/axis_text.h"
 #include "report/number_text.h"
 #include "report/report.h"
 
@@ -41,30 +42,9 @@ struct RunOptions {
     bool trace = false;
 };
 
-// One axis of a sweep: a list of values, or START:STOP:STEP.
-struct IntAxis {
-    std::vector<int32_t> values;
-    int64_t start = 0;
-    int64_t step = 1;
-    uint64_t count = 0;  // of the range; 0 when `values` holds the list
-    uint64_t size() const { return values.empty() ? count : values.size(); }
-    int32_t at(uint64_t k) const {
-        return values.empty() ? static_cast<int32_t>(start + static_cast<int64_t>(k) * step)
-                              : values[k];
-    }
-};
-
-// The gamma axis: decimal texts, listed or generated exactly from a decimal
-// range (1.8:2.8:0.1 gives "1.8", "1.9", ..., "2.8", never 2.5000000000000004).
-struct GammaAxis {
-    std::vector<std::string> values;
-    int64_t start = 0;  // in units of 10^-decimals
-    int64_t step = 1;
-    int decimals = 0;
-    uint64_t count = 0;
-    uint64_t size() const { return values.empty() ? count : values.size(); }
-    std::string at(uint64_t k) const;
-};
+using report::GammaAxis;
+using report::IntAxis;
+using report::kMaxAxis;
 
 enum class SweepFormat { Csv, Json };
 
