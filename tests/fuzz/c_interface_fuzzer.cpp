@@ -1,7 +1,8 @@
 // libFuzzer target: the bytes are a host session, a sequence of calls of the
-// fifteen exported C functions with their arguments (see session_input.h).
-// After every call it checks what must hold for any arguments in any order,
-// and aborts on a violation:
+// fifteen exported C functions and the thread-safe interface with their
+// arguments, under floating-point environments the session chooses (see
+// session_input.h).  After every call it checks what must hold for any
+// arguments in any order, and aborts on a violation:
 //   - a setter stores its argument unchanged and touches nothing else; a
 //     getter changes nothing;
 //   - get_ErrorInfo changes only the derived values, which follow the
@@ -15,7 +16,18 @@
 //     derived values came from, so a process with unchanged parameters
 //     repeats the previous tables; the delta lifts the inner entries of the
 //     optimized curve only;
-//   - a fetch copies 0 or 256 values, never more, the result table's.
+//   - a fetch copies 0 or 256 values, never more, the result table's;
+//   - gclkgamma_settings_init gives the defaults; gclkgamma_compute gives
+//     the code, the derived values and the tables computeTables gives for
+//     the settings the session stored, zeros for the tables when the code is
+//     not 0, -1 and nothing written for a null pointer, and leaves the
+//     context alone; gclkgamma_error_text gives the library's text;
+//   - under any environment the session chose (another rounding mode,
+//     flush-to-zero, exceptions unmasked) nothing traps, the results are
+//     those of the default environment, and each call returns with the
+//     control state as it was and no unmasked exception flag pending.  The
+//     environment holds only around the library calls: the fuzz target's
+//     own reference computations run under the default one.
 //
 // The exported functions are compiled into this target with the core, so the
 // process-wide context they work on is the one getContext() returns here and
@@ -31,10 +43,14 @@
 // codes that could match the time-derived code are shifted off by one, so
 // the dump never triggers here.
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cfenv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <unordered_map>
@@ -47,7 +63,12 @@
 #include "pipeline/driver.h"
 #include "pipeline/optimized_curve.h"
 #include "pipeline/standard_curve.h"
+#include "pipeline/validation.h"
 #include "session_input.h"
+
+#if !defined(__x86_64__)
+#error "the fuzz target reads the x87 and SSE control registers"
+#endif
 
 namespace {
 
@@ -56,15 +77,41 @@ using gclkgamma::Table;
 using gclkgamma::fuzz::Op;
 using gclkgamma::fuzz::SessionReader;
 
-// A bound on the process calls of one input, which keeps an input's run time
-// short; further process operations are skipped.
+// Bounds on the process and gclkgamma_compute calls of one input, which keep
+// an input's run time short; further such operations are skipped.
 constexpr int kMaxProcessCalls = 12;
+constexpr int kMaxComputeCalls = 12;
 
 constexpr std::size_t kTableSize = GCLKGAMMA_TABLE_SIZE;
 constexpr std::size_t kGuardEntries = 64;
 
+// The floating-point environments a session can choose for the library
+// calls.  Index 0 is the default: round to nearest, everything masked.
+struct HostEnvironment {
+    const char *name;
+    int rounding;
+    int unmasked;  // FE_ exceptions unmasked
+    bool ftzDaz;   // MXCSR flush-to-zero and denormals-are-zero
+};
+
+constexpr std::array<HostEnvironment, gclkgamma::fuzz::kEnvironmentCount> kEnvironments = {{
+    {"default", FE_TONEAREST, 0, false},
+    {"round downward", FE_DOWNWARD, 0, false},
+    {"round upward", FE_UPWARD, 0, false},
+    {"round toward zero", FE_TOWARDZERO, 0, false},
+    {"flush-to-zero and denormals-are-zero", FE_TONEAREST, 0, true},
+    {"invalid, divide-by-zero and overflow unmasked", FE_TONEAREST,
+     FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW, false},
+    {"every exception unmasked", FE_TONEAREST, FE_ALL_EXCEPT, false},
+    {"toward zero, FTZ and DAZ, every exception unmasked", FE_TOWARDZERO, FE_ALL_EXCEPT, true},
+}};
+
+// The session's environment for the library calls.
+std::size_t hostEnvironment = 0;
+
 [[noreturn]] void violated(const char *what, int line) {
-    std::fprintf(stderr, "c_interface_fuzzer.cpp:%d: invariant violated: %s\n", line, what);
+    std::fprintf(stderr, "c_interface_fuzzer.cpp:%d: invariant violated: %s (environment: %s)\n",
+                 line, what, kEnvironments[hostEnvironment].name);
     std::abort();
 }
 
@@ -109,6 +156,61 @@ struct Tables {
 
 Tables tablesOf(const GammaCorrection &g) {
     return {g.m_gamma_Standard, g.m_gamma_Optimize, g.m_gamma_Cutoff, g.m_gamma_Result};
+}
+
+constexpr unsigned kMxcsrFlags = 0x3F;
+constexpr unsigned kMxcsrFtzDaz = 0x8040;
+
+unsigned readMxcsr() {
+    unsigned value;
+    __asm__ volatile("stmxcsr %0" : "=m"(value)::"memory");
+    return value;
+}
+
+void writeMxcsr(unsigned value) { __asm__ volatile("ldmxcsr %0" ::"m"(value) : "memory"); }
+
+unsigned readX87Control() {
+    unsigned short value;
+    __asm__ volatile("fnstcw %0" : "=m"(value)::"memory");
+    return value;
+}
+
+// The session's environment from construction to destruction, around one
+// library call; the destructor checks what the call left and goes back to
+// the default environment.
+class HostFloatingPoint {
+public:
+    HostFloatingPoint() : env_(kEnvironments[hostEnvironment]) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        std::fesetround(env_.rounding);
+        if (env_.unmasked != 0) feenableexcept(env_.unmasked);
+        if (env_.ftzDaz) writeMxcsr(readMxcsr() | kMxcsrFtzDaz);
+        mxcsrControl_ = readMxcsr() & ~kMxcsrFlags;
+        x87Control_ = readX87Control();
+    }
+    ~HostFloatingPoint() {
+        CHECK((readMxcsr() & ~kMxcsrFlags) == mxcsrControl_);
+        CHECK(readX87Control() == x87Control_);
+        CHECK((std::fetestexcept(FE_ALL_EXCEPT) & fegetexcept()) == 0);
+        fedisableexcept(FE_ALL_EXCEPT);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        std::fesetround(FE_TONEAREST);
+        writeMxcsr(readMxcsr() & ~kMxcsrFtzDaz);
+    }
+    HostFloatingPoint(const HostFloatingPoint &) = delete;
+    HostFloatingPoint &operator=(const HostFloatingPoint &) = delete;
+
+private:
+    const HostEnvironment &env_;
+    unsigned mxcsrControl_ = 0;
+    unsigned x87Control_ = 0;
+};
+
+// Runs one library call under the session's environment.
+template <typename F>
+auto lib(F &&call) {
+    const HostFloatingPoint environment;
+    return call();
 }
 
 // A code the host could pass to make process write the dump at some minute
@@ -233,6 +335,7 @@ public:
     void run(SessionReader &in) {
         GammaCorrection &context = gclkgamma::getContext();
         context = GammaCorrection{};
+        hostEnvironment = 0;
         while (!in.done()) {
             step(in, context);
         }
@@ -243,7 +346,10 @@ private:
         const Fields before = fieldsOf(context);
         Fields expected = before;
         switch (in.op()) {
-        case Op::setGCLK: expected.gclk = in.intArg(); setGCLK(expected.gclk); break;
+        case Op::setGCLK:
+            expected.gclk = in.intArg();
+            lib([&] { setGCLK(expected.gclk); });
+            break;
         case Op::doubleFre: {
             const int32_t multiple = in.intArg();
             switch (multiple) {
@@ -253,26 +359,38 @@ private:
             case 8: expected.gclk = 128; break;
             default: break;
             }
-            doubleFre(multiple);
+            lib([&] { doubleFre(multiple); });
             break;
         }
-        case Op::setFrameFre: expected.frame = in.intArg(); setFrameFre(expected.frame); break;
+        case Op::setFrameFre:
+            expected.frame = in.intArg();
+            lib([&] { setFrameFre(expected.frame); });
+            break;
         case Op::setRefreshFre:
             expected.refresh = in.intArg();
-            setRefreshFre(expected.refresh);
+            lib([&] { setRefreshFre(expected.refresh); });
             break;
         case Op::setGammaValue: {
             const float gamma = in.floatArg();
             expected.gammaBits = std::bit_cast<uint32_t>(gamma);
-            setGammaValue(gamma);
+            lib([&] { setGammaValue(gamma); });
             break;
         }
-        case Op::set_GammaModel: expected.model = in.intArg(); set_GammaModel(expected.model); break;
-        case Op::set_MergeBit: expected.merge = in.intArg(); set_MergeBit(expected.merge); break;
-        case Op::setGammaDelta: expected.delta = in.intArg(); setGammaDelta(expected.delta); break;
+        case Op::set_GammaModel:
+            expected.model = in.intArg();
+            lib([&] { set_GammaModel(expected.model); });
+            break;
+        case Op::set_MergeBit:
+            expected.merge = in.intArg();
+            lib([&] { set_MergeBit(expected.merge); });
+            break;
+        case Op::setGammaDelta:
+            expected.delta = in.intArg();
+            lib([&] { setGammaDelta(expected.delta); });
+            break;
         case Op::reserve:
             expected.reserveCode = harmlessCode(in.intArg());
-            reserve(expected.reserveCode);
+            lib([&] { reserve(expected.reserveCode); });
             break;
         case Op::get_ErrorInfo:
             checkValidation(before, expected, context);
@@ -280,8 +398,8 @@ private:
                 timing_ = Timing{before.gclk, before.frame, before.refresh};
             }
             break;
-        case Op::getRealGrayLevel: CHECK(getRealGrayLevel() == before.level); break;
-        case Op::getGrayLevelBit: CHECK(getGrayLevelBit() == before.bits); break;
+        case Op::getRealGrayLevel: CHECK(lib(getRealGrayLevel) == before.level); break;
+        case Op::getGrayLevelBit: CHECK(lib(getGrayLevelBit) == before.bits); break;
         case Op::process:
             if (processCalls_ < kMaxProcessCalls) {
                 ++processCalls_;
@@ -290,10 +408,30 @@ private:
                 expected.flag = true;
             }
             break;
-        case Op::isGammaCorrectionOverFlag: CHECK(isGammaCorrectionOverFlag() == before.flag); break;
+        case Op::isGammaCorrectionOverFlag:
+            CHECK(lib(isGammaCorrectionOverFlag) == before.flag);
+            break;
         case Op::getCorrectedDataSet:
             checkFetch(in.nullBufferArg(), context);
             expected.flag = false;
+            break;
+        case Op::gclkgamma_settings_init: checkSettingsInit(in.pointersArg()); break;
+        case Op::gclkgamma_compute: {
+            const SessionReader::Pointers pointers = in.pointersArg();
+            if (computeCalls_ < kMaxComputeCalls) {
+                ++computeCalls_;
+                checkCompute(pointers, before, context);
+            }
+            break;
+        }
+        case Op::gclkgamma_error_text: {
+            const int32_t code = in.intArg();
+            const char *text = lib([&] { return gclkgamma_error_text(code); });
+            CHECK(text != nullptr && std::strcmp(text, gclkgamma::errorText(code)) == 0);
+            break;
+        }
+        case Op::environment:
+            hostEnvironment = in.environmentArg() % kEnvironments.size();
             break;
         }
         CHECK(fieldsOf(context) == expected);
@@ -301,7 +439,7 @@ private:
 
     static void checkValidation(const Fields &before, Fields &expected,
                                 const GammaCorrection &context) {
-        const int code = get_ErrorInfo();
+        const int code = lib(get_ErrorInfo);
         if (before.frame != 0) {
             expected.level = realGrayLevelFor(before.refresh, before.gclk, before.frame);
         }
@@ -312,7 +450,7 @@ private:
 
     void checkProcess(const GammaCorrection &context) {
         const Table cutoffBefore = context.m_gamma_Cutoff;
-        process();
+        lib(process);
         const Fields after = fieldsOf(context);
         const Tables tables = tablesOf(context);
 
@@ -358,7 +496,7 @@ private:
 
     void checkFetch(bool nullBuffer, const GammaCorrection &context) {
         if (nullBuffer) {
-            getCorrectedDataSet(nullptr);
+            lib([] { getCorrectedDataSet(nullptr); });
             return;
         }
         // Two fetches into buffers pre-filled with different canaries: an
@@ -369,9 +507,9 @@ private:
         constexpr int kCanaryB = -0x21524111;
         std::vector<int> a(kTableSize + kGuardEntries, kCanaryA);
         std::vector<int> b(kTableSize + kGuardEntries, kCanaryB);
-        getCorrectedDataSet(a.data());
-        CHECK(!isGammaCorrectionOverFlag());
-        getCorrectedDataSet(b.data());
+        lib([&] { getCorrectedDataSet(a.data()); });
+        CHECK(!lib(isGammaCorrectionOverFlag));
+        lib([&] { getCorrectedDataSet(b.data()); });
         std::size_t copied = 0;
         while (copied < a.size() && (a[copied] != kCanaryA || b[copied] != kCanaryB)) {
             ++copied;
@@ -389,6 +527,75 @@ private:
         CHECK(copied == kTableSize || !fetchedTable_);
     }
 
+    static void checkSettingsInit(SessionReader::Pointers pointers) {
+        if (pointers.nullSettings) {
+            lib([] { gclkgamma_settings_init(nullptr); });
+            return;
+        }
+        gclkgamma_settings s;
+        std::memset(&s, 0xA5, sizeof s);
+        lib([&] { gclkgamma_settings_init(&s); });
+        const gclkgamma::Settings defaults;
+        CHECK(s.gclk == defaults.gclk && s.frame_fre == defaults.frameFre &&
+              s.refresh_fre == defaults.refreshFre && s.merge_bit == defaults.mergeBit &&
+              s.delta == defaults.delta);
+        CHECK(std::bit_cast<uint32_t>(s.gamma) == std::bit_cast<uint32_t>(defaults.gamma));
+    }
+
+    // The thread-safe call on the settings the session stored, against the
+    // pure computation on the same settings.
+    void checkCompute(SessionReader::Pointers pointers, const Fields &before,
+                      const GammaCorrection &context) {
+        const gclkgamma::Settings settings{before.gclk,
+                                           before.frame,
+                                           before.refresh,
+                                           std::bit_cast<float>(before.gammaBits),
+                                           before.merge,
+                                           before.delta};
+        gclkgamma_settings in;
+        gclkgamma_settings_init(&in);
+        in.gclk = settings.gclk;
+        in.frame_fre = settings.frameFre;
+        in.refresh_fre = settings.refreshFre;
+        in.gamma = settings.gamma;
+        in.merge_bit = settings.mergeBit;
+        in.delta = settings.delta;
+        // Canaries: a call that must not write leaves them.
+        auto out = std::make_unique<gclkgamma_tables>();
+        auto untouched = std::make_unique<gclkgamma_tables>();
+        std::memset(out.get(), 0x5A, sizeof *out);
+        std::memset(untouched.get(), 0x5A, sizeof *untouched);
+        const Tables contextTables = tablesOf(context);
+
+        const gclkgamma_settings *settingsArg = pointers.nullSettings ? nullptr : &in;
+        gclkgamma_tables *tablesArg = pointers.nullTables ? nullptr : out.get();
+        const int code = lib([&] { return gclkgamma_compute(settingsArg, tablesArg); });
+        CHECK(tablesOf(context) == contextTables);
+        if (settingsArg == nullptr || tablesArg == nullptr) {
+            CHECK(code == GCLKGAMMA_ERR_NULL);
+            CHECK(std::memcmp(out.get(), untouched.get(), sizeof *out) == 0);
+            return;
+        }
+
+        gclkgamma::Tables reference;
+        const int32_t referenceCode = gclkgamma::computeTables(settings, reference, workspace_);
+        CHECK(code == referenceCode);
+        CHECK(code == expectedCodeFor(before.gammaBits, reference.realGrayLevel));
+        CHECK(out->real_gray_level == reference.realGrayLevel);
+        CHECK(out->gray_level_bit == reference.grayLevelBit);
+        const auto matches = [&](const int (&table)[kTableSize], const Table &want) {
+            if (code != GCLKGAMMA_OK) {
+                return std::all_of(std::begin(table), std::end(table),
+                                   [](int v) { return v == 0; });
+            }
+            return want.size() == kTableSize && std::equal(want.begin(), want.end(), table);
+        };
+        CHECK(matches(out->standard, reference.standard));
+        CHECK(matches(out->optimized, reference.optimized));
+        CHECK(matches(out->cutoff, reference.cutoff));
+        CHECK(matches(out->result, reference.result));
+    }
+
     struct LastProcess {
         Inputs inputs;
         Tables tables;
@@ -396,7 +603,9 @@ private:
     std::optional<LastProcess> lastProcess_;
     std::optional<Timing> timing_;
     int processCalls_ = 0;
+    int computeCalls_ = 0;
     bool fetchedTable_ = false;
+    gclkgamma::Workspace workspace_;
 };
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Writes the seed corpus of the C interface fuzzer: typical host sessions,
-// and sessions that hand the library what a careless host might.
+// sessions that hand the library what a careless host might, the
+// thread-safe interface, and sessions under the floating-point environments
+// of other hosts.
 //
 //     make_fuzz_corpus DIR            writes the seeds into DIR
 //     make_fuzz_corpus --check DIR    fails unless DIR holds exactly them
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +24,19 @@ using gclkgamma::fuzz::SessionWriter;
 struct Seed {
     const char *name;
     SessionWriter session;
+};
+
+// A seed for each of the fuzz target's environments but the default, by
+// index (c_interface_fuzzer.cpp lists them).
+constexpr const char *kEnvironmentSeedNames[gclkgamma::fuzz::kEnvironmentCount] = {
+    "",
+    "fp-round-downward",
+    "fp-round-upward",
+    "fp-round-toward-zero",
+    "fp-ftz-daz",
+    "fp-invalid-divide-overflow-unmasked",
+    "fp-all-unmasked",
+    "fp-toward-zero-ftz-daz-all-unmasked",
 };
 
 SessionWriter timing(int32_t gclk, int32_t frame, int32_t refresh, float gamma) {
@@ -115,6 +131,46 @@ std::vector<Seed> seeds() {
         computeAndFetch(s);
         s.call(Op::setGammaDelta, 70000).call(Op::setGammaValue, 1e-30f);
         out.push_back({"extreme-deltas", computeAndFetch(s)});
+    }
+    {
+        // The thread-safe interface: the defaults, a computation on the
+        // stored settings, refused ones, null pointers, every code's text.
+        SessionWriter s;
+        s.threadSafe(Op::gclkgamma_settings_init).threadSafe(Op::gclkgamma_settings_init, true);
+        s.threadSafe(Op::gclkgamma_compute);
+        s.call(Op::setGCLK, 130).call(Op::setFrameFre, 60).call(Op::setRefreshFre, 960);
+        s.call(Op::setGammaValue, 2.2f).call(Op::setGammaDelta, 3);
+        s.threadSafe(Op::gclkgamma_compute).threadSafe(Op::gclkgamma_compute, true);
+        s.threadSafe(Op::gclkgamma_compute, false, true).threadSafe(Op::gclkgamma_compute, true, true);
+        s.call(Op::setGammaValue, std::numeric_limits<float>::quiet_NaN());
+        s.threadSafe(Op::gclkgamma_compute);
+        s.call(Op::setGammaValue, 2.2f).call(Op::setFrameFre, 0).threadSafe(Op::gclkgamma_compute);
+        for (const int32_t code : {0, 1, 2, 3, -1, -2, 4, INT32_MIN}) {
+            s.call(Op::gclkgamma_error_text, code);
+        }
+        out.push_back({"thread-safe-interface", s});
+    }
+    // One session per floating-point environment other than the default:
+    // an accepted 16-bit panel, gammas that are signalling NaN, subnormal
+    // or negative, a quotient of 2^31, a delta at the int32 limit, through
+    // the fifteen functions and the thread-safe interface.
+    for (uint8_t environment = 1; environment < gclkgamma::fuzz::kEnvironmentCount; ++environment) {
+        SessionWriter s;
+        s.environment(environment);
+        s.call(Op::setGCLK, 1024).call(Op::setFrameFre, 60).call(Op::setRefreshFre, 3840);
+        s.call(Op::setGammaValue, 2.35f).call(Op::set_MergeBit, 2);
+        computeAndFetch(s).threadSafe(Op::gclkgamma_compute);
+        for (const uint32_t gamma : {0x7FA00000u, 0x00000001u, 0xC00CCCCDu}) {
+            s.call(Op::setGammaValue, std::bit_cast<float>(gamma));
+            computeAndFetch(s).threadSafe(Op::gclkgamma_compute);
+        }
+        s.call(Op::setGCLK, INT32_MAX).call(Op::setFrameFre, 1).call(Op::setRefreshFre, 1);
+        s.call(Op::get_ErrorInfo).threadSafe(Op::gclkgamma_compute);
+        s.call(Op::setGCLK, 130).call(Op::setFrameFre, 60).call(Op::setRefreshFre, 960);
+        s.call(Op::setGammaValue, 2.2f).call(Op::setGammaDelta, INT32_MAX);
+        computeAndFetch(s).threadSafe(Op::gclkgamma_compute);
+        s.threadSafe(Op::gclkgamma_settings_init).call(Op::gclkgamma_error_text, 1);
+        out.push_back({kEnvironmentSeedNames[environment], s});
     }
     {
         // Every function once, the model and the diagnostic code included.

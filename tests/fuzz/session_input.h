@@ -1,9 +1,12 @@
 // The byte encoding of a host session, shared by the fuzz target and the
 // generator of its seed corpus.
 //
-// A session is a sequence of calls.  Each call is one operation byte (taken
-// modulo the fifteen exported functions) followed by its argument, if it has
-// one:
+// A session is a sequence of calls.  Each call is one operation byte
+// followed by its argument, if it has one.  An operation byte below
+// kExtendedOpTag is taken modulo the fifteen exported functions; from
+// kExtendedOpTag on it is one of the extended operations: the three
+// functions of the thread-safe interface and the choice of the host's
+// floating-point environment.  The arguments:
 //   - an int argument: a tag byte.  Tags below kIntSpecials.size() pick a
 //     special value, 0x40..0x7F a small value (tag - 0x60, so -32..31), and
 //     0x80 and above take the next four bytes as a little-endian int32.
@@ -13,6 +16,14 @@
 //     of a float, little-endian.
 //   - the buffer of getCorrectedDataSet: a tag byte; a tag whose low three
 //     bits are all set passes a null pointer, any other a buffer.
+//   - gclkgamma_settings_init and gclkgamma_compute: a pointer tag byte, of
+//     which the low two bits pass null pointers (bit 0 the settings, bit 1
+//     the tables) when the next two bits are both set, so that one in four
+//     tags passes a null.  gclkgamma_compute takes the settings the session
+//     has stored with the setters.
+//   - gclkgamma_error_text: an int argument, the code.
+//   - the environment: a tag byte, taken modulo the environments the fuzz
+//     target knows; it holds for the library calls that follow.
 // Missing bytes at the end read as zero; the session ends when no operation
 // byte is left.
 #pragma once
@@ -45,8 +56,17 @@ enum class Op : uint8_t {
     process,
     isGammaCorrectionOverFlag,
     getCorrectedDataSet,
+    // The extended operations.
+    gclkgamma_settings_init,
+    gclkgamma_compute,
+    gclkgamma_error_text,
+    environment,
 };
 inline constexpr int kOpCount = 15;
+inline constexpr int kExtendedOpCount = 4;
+inline constexpr uint8_t kExtendedOpTag = 0xF0;
+// The floating-point environments of the fuzz target, 0 the default.
+inline constexpr uint8_t kEnvironmentCount = 8;
 
 // The ends of the int32 range, the neighbours of every boundary the library
 // has (the gray-level range 10..65536, the bit-depth steps, doubleFre's
@@ -91,7 +111,13 @@ public:
 
     bool done() const { return at_ >= bytes_.size(); }
 
-    Op op() { return static_cast<Op>(byte() % kOpCount); }
+    Op op() {
+        const uint8_t b = byte();
+        if (b >= kExtendedOpTag) {
+            return static_cast<Op>(kOpCount + (b - kExtendedOpTag) % kExtendedOpCount);
+        }
+        return static_cast<Op>(b % kOpCount);
+    }
 
     int32_t intArg() {
         const uint8_t tag = byte();
@@ -114,6 +140,18 @@ public:
 
     bool nullBufferArg() { return (byte() & 7) == 7; }
 
+    // Which of the two pointers of the thread-safe calls are null.
+    struct Pointers {
+        bool nullSettings, nullTables;
+    };
+    Pointers pointersArg() {
+        const uint8_t tag = byte();
+        if ((tag & 0x0C) != 0x0C) return {false, false};
+        return {(tag & 1) != 0, (tag & 2) != 0};
+    }
+
+    uint8_t environmentArg() { return byte(); }
+
 private:
     uint8_t byte() { return at_ < bytes_.size() ? bytes_[at_++] : 0; }
     uint32_t raw32() {
@@ -130,7 +168,9 @@ private:
 class SessionWriter {
 public:
     SessionWriter &call(Op op) {
-        bytes_.push_back(static_cast<uint8_t>(op));
+        const auto value = static_cast<uint8_t>(op);
+        bytes_.push_back(value < kOpCount ? value
+                                          : static_cast<uint8_t>(kExtendedOpTag + value - kOpCount));
         return *this;
     }
     SessionWriter &call(Op op, int32_t arg) {
@@ -161,6 +201,19 @@ public:
     SessionWriter &fetch(bool nullBuffer = false) {
         call(Op::getCorrectedDataSet);
         bytes_.push_back(nullBuffer ? 7 : 0);
+        return *this;
+    }
+    // gclkgamma_settings_init or gclkgamma_compute with the pointers given.
+    SessionWriter &threadSafe(Op op, bool nullSettings = false, bool nullTables = false) {
+        call(op);
+        const bool anyNull = nullSettings || nullTables;
+        bytes_.push_back(static_cast<uint8_t>((anyNull ? 0x0C : 0) | (nullSettings ? 1 : 0) |
+                                              (nullTables ? 2 : 0)));
+        return *this;
+    }
+    SessionWriter &environment(uint8_t which) {
+        call(Op::environment);
+        bytes_.push_back(which);
         return *this;
     }
 
