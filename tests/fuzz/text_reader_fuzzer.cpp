@@ -9,19 +9,25 @@
 //   - a real number read is one of the decimal forms;
 //   - a list has one part more than separators, none with blanks at its ends;
 //   - every value of an axis read, the first and the last included, lies in
-//     the range its type holds (int32, or a gamma text the reader takes).
+//     the range its type holds (int32, or a gamma text the reader takes);
+//   - a settings file stops at its first problem, reads the same after a
+//     byte-order mark, holds no field longer than a row may be, and every
+//     record written back with csvField reads as it was; its rows are read
+//     or refused with a message.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "report/axis_text.h"
 #include "report/number_text.h"
+#include "report/settings_csv.h"
 
 namespace {
 
@@ -113,6 +119,64 @@ void checkGammaAxis(const std::string &text) {
     }
 }
 
+struct CsvText {
+    std::vector<std::vector<std::string>> records;
+    std::string problem;
+    uint64_t line = 0;
+};
+
+CsvText readCsv(const std::string &text, std::size_t limit) {
+    std::istringstream in(text);
+    CsvReader reader(in, limit);
+    CsvText out;
+    std::vector<std::string> fields;
+    while (reader.next(fields)) {
+        out.records.push_back(fields);
+    }
+    out.problem = reader.problem();
+    out.line = reader.line();
+    return out;
+}
+
+void checkSettingsFile(const std::string &text) {
+    // A small limit, so that the fuzzer reaches it.
+    constexpr std::size_t kLimit = 64;
+    const CsvText read = readCsv(text, kLimit);
+    // One mark is dropped (a second would be text).
+    if (!text.starts_with("\xEF\xBB\xBF")) {
+        const CsvText marked = readCsv("\xEF\xBB\xBF" + text, kLimit);
+        require(marked.records == read.records && marked.problem == read.problem &&
+                    marked.line == read.line,
+                "a byte-order mark changes the records", text);
+    }
+    SettingsColumns columns;
+    bool header = false;
+    for (const std::vector<std::string> &record : read.records) {
+        std::string line;
+        for (const std::string &field : record) {
+            require(field.size() <= kLimit, "a field longer than a row", text);
+            line += (line.empty() && &field == &record.front() ? "" : ",") + csvField(field);
+        }
+        if (!(record.size() == 1 && record.front().empty())) {
+            // After an empty line, so that a mark-like first field stays text.
+            const CsvText again = readCsv("\n" + line + "\r\n", 4 * kLimit + 8);
+            require(again.problem.empty() && again.records.size() == 1 && again.records[0] == record,
+                    "a record written back reads otherwise", text);
+        }
+        if (!header) {
+            header = parseSettingsHeader(record, columns).empty();
+            continue;
+        }
+        SettingsRow row;
+        const std::string problem = parseSettingsRow(record, columns, row);
+        require(problem.empty() || row.labels.size() <= columns.labelNames.size(),
+                "more labels than label columns", text);
+        if (problem.empty()) {
+            require(row.labels.size() == columns.labelNames.size(), "a label missing", text);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -127,12 +191,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 'l': checkList(text, ','); break;
     case 'a': checkIntAxis(text); break;
     case 'g': checkGammaAxis(text); break;
+    case 's': checkSettingsFile(text); break;
     default:
         checkInteger(text);
         checkReal(text);
         checkList(text, data[0] % 2 == 0 ? ',' : ':');
         checkIntAxis(text);
         checkGammaAxis(text);
+        checkSettingsFile(text);
     }
     return 0;
 }
