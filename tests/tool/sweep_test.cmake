@@ -146,9 +146,11 @@ foreach(case
     "gamma|gclk,frame-fre,refresh-fre,gamma\n130,60,960,2.2\n130,60,960,two\n|bad.csv line 3: gamma: 'two' is not a number"
     "too_large|gclk,frame-fre,refresh-fre\n130,60,2147483648\n|bad.csv line 2: refresh-fre: 2147483648 is outside the accepted range"
     "double_fre|double_fre,frame-fre,refresh-fre\n4,60,960\n3,60,960\n|bad.csv line 3: double-fre: 3 is not one of 1, 2, 4, 8"
-    "unknown_column|gclk,frame-fre,refresh-fre,colour\n|bad.csv line 1: the header names an unknown column 'colour'"
     "missing_column|gclk,refresh-fre\n130,960\n|bad.csv line 1: the header names no frame-fre column"
-    "both_timings|gclk,double-fre,frame-fre,refresh-fre\n|bad.csv line 1: the header names both gclk and double-fre"
+    "timings_disagree|gclk,double-fre,frame-fre,refresh-fre\n512,2,60,960\n500,2,60,960\n|bad.csv line 3: gclk 500 is not the GCLK of double-fre 2 \\(512\\). give one of them"
+    "frame_decimal|gclk,frame-fre,refresh-fre\n130,59.94,960\n|bad.csv line 2: frame-fre: '59.94' is not a whole decimal number: frequencies are whole hertz"
+    "quote_not_closed|gclk,frame-fre,refresh-fre\n130,60,960\n\"130,60,960\n|bad.csv line 3: field 1: a quote is opened and never closed"
+    "quote_then_text|gclk,frame-fre,refresh-fre\n\"130\"0,60,960\n|bad.csv line 2: field 1: text follows its closing quote"
     "repeated_column|gclk,frame-fre,refresh-fre,frame_fre\n|bad.csv line 1: the header names the column 'frame_fre' twice"
     "no_header|# only a comment\n\n|bad.csv has no header row")
   string(REPLACE "|" ";" fields "${case}")
@@ -165,10 +167,22 @@ foreach(case
   run_tool(sweep --settings bad.csv)
   expect(tool_status EQUAL 1 AND tool_out STREQUAL empty MESSAGE "settings file ${name} to stdout")
 endforeach()
+# A row longer than the limit is refused with its line number before it is
+# split (a line of commas once took gigabytes): exit 1, nothing written.
+string(REPEAT "," 70000 commas)
+file(WRITE "${WORK_DIR}/bad.csv" "gclk,frame-fre,refresh-fre\n130,60,960\n${commas}\n")
+run_tool(sweep --settings bad.csv -o out.csv)
+file(READ "${WORK_DIR}/out.csv" kept)
+expect(tool_status EQUAL 1 AND kept STREQUAL "previous\n"
+       AND tool_err MATCHES "^gclkgamma: bad.csv line 3: the row is longer than 65536 bytes, the longest a settings row may be\n$"
+       MESSAGE "a row past the limit")
+# Not a regular file: read once, as it comes (here empty).
 run_tool(sweep --settings /dev/null)
-expect(tool_status EQUAL 1
-       AND tool_err MATCHES "^gclkgamma: the settings file /dev/null is not a regular file"
-       MESSAGE "a settings file that cannot be read twice")
+expect(tool_status EQUAL 1 AND tool_err MATCHES "^gclkgamma: /dev/null has no header row\n$"
+       MESSAGE "an empty stream as settings")
+run_tool(sweep --settings .)
+expect(tool_status EQUAL 1 AND tool_err MATCHES "^gclkgamma: cannot read the settings file .: it is a directory\n$"
+       MESSAGE "a directory as settings")
 run_tool(sweep --settings missing.csv)
 expect(tool_status EQUAL 1
        AND tool_err MATCHES "^gclkgamma: cannot read the settings file missing.csv: No such file"

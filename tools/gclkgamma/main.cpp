@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <ios>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -223,6 +224,9 @@ int main(int argc, char **argv) {
     // Where a temporary file cannot be unnamed, an interrupted run still
     // leaves none behind.
     gclkgamma::files::removeTemporariesOnSignal();
+    // Standard input (a settings file "-") is read through its buffer, not
+    // a C stdio call per byte.
+    std::ios::sync_with_stdio(false);
     if (argc >= 2 && std::string_view(argv[1]) == "sweep") {
         Parsed<SweepOptions> parsed = parseSweepCommandLine(argc - 1, argv + 1);
         if (!parsed.options) {
