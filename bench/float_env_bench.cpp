@@ -47,9 +47,8 @@ void BM_ComputeTables16BitUnguarded(benchmark::State &state) {
     settings.refreshFre = 3840;
     settings.gamma = 2.2f;
     gclkgamma::Tables tables;
-    gclkgamma::Workspace workspace;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(gclkgamma::computeTables(settings, tables, workspace));
+        benchmark::DoNotOptimize(gclkgamma::computeTables(settings, tables));
         benchmark::ClobberMemory();
     }
 }

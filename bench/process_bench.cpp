@@ -7,9 +7,16 @@
 //    the optimized curve with the delta, the trace formatted with
 //    std::to_chars and written once to a discarding sink, the cutoff table
 //    by selection, and the shift into the result table;
-//  - the literal cutoff walk: process() with CutoffMethod::kLiteralWalk, and
-//    the literal stage alone on the same inputs;
-//  - the scan order, which the fast method no longer builds, for scale.
+//  - the literal cutoff walk (the tests' reference): the computation with it
+//    in place of the selection, and the literal stage alone on the same
+//    inputs;
+//  - the scan order, which the fast method no longer builds, for scale;
+//  - at 16 bits (R 32769 and 65535, merge bit 0 and 3, gamma 2.2 and 3.0):
+//    the floor without the trace and with it, beside gclkgamma_compute
+//    through the shared library, computeTables() and process();
+//  - the 256 powers of one gamma by each variant of the library's own power
+//    and by the C library's pow.  GCLKGAMMA_POWER_KERNEL=sse2 or avx2 picks
+//    the variant the whole run uses.
 //
 // The real gray level of each depth lies just above a power of two (1025,
 // 2049, ..., 32769), where the most scan values remain behind the dropped
@@ -30,6 +37,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <cstdint>
 #include <cstdio>
@@ -45,18 +53,19 @@
 #include <vector>
 
 #include "allocation_count.h"
+#include "gclkgamma.h"
 #include "common/int32_arith.h"
 #include "context/gamma_correction.h"
 #include "pipeline/compute.h"
-#include "pipeline/cutoff_table.h"
+#include "reference/cutoff_table.h"
 #include "pipeline/driver.h"
-#include "pipeline/scan_order.h"
+#include "pipeline/exact_power_kernels.h"
+#include "reference/scan_order.h"
 #include "pipeline/standard_curve.h"
 #include "test_support.h"
 
 namespace {
 
-using gclkgamma::CutoffMethod;
 using gclkgamma::GammaCorrection;
 using gclkgamma::Table;
 using gclkgamma::testing::DiscardStream;
@@ -108,8 +117,7 @@ void recordAllocations(benchmark::State &state, std::uint64_t before) {
                                     static_cast<double>(state.iterations());
 }
 
-void processBench(benchmark::State &state, Depth depth, int32_t mergeBit, WrapSet set,
-                  CutoffMethod method) {
+void processBench(benchmark::State &state, Depth depth, int32_t mergeBit, WrapSet set) {
     GammaCorrection g = gclkgamma::testing::validatedContext(
         settingsFor(depth.realGrayLevel, mergeBit, set.delta, set.gamma));
     if (g.m_RealGrayLevel != depth.realGrayLevel || g.m_GrayLevelBit != depth.bits) {
@@ -119,10 +127,10 @@ void processBench(benchmark::State &state, Depth depth, int32_t mergeBit, WrapSe
     DiscardStream console;
     const gclkgamma::LocalTimeSource clock = gclkgamma::noLocalTime;
     const std::filesystem::path dumpFile = "unused";
-    g.process(console, clock, dumpFile, method);  // grows the tables once
+    g.process(console, clock, dumpFile);  // grows the tables once
     const std::uint64_t before = g_allocations;
     for (auto _ : state) {
-        g.process(console, clock, dumpFile, method);
+        g.process(console, clock, dumpFile);
         benchmark::DoNotOptimize(g.m_gamma_Result.data());
         benchmark::ClobberMemory();
     }
@@ -134,15 +142,14 @@ void computeBench(benchmark::State &state, Depth depth, int32_t mergeBit, WrapSe
     const gclkgamma::Settings settings =
         settingsFor(depth.realGrayLevel, mergeBit, set.delta, set.gamma);
     gclkgamma::Tables tables;
-    gclkgamma::Workspace workspace;
-    gclkgamma::computeTables(settings, tables, workspace);  // grows the tables once
+    gclkgamma::computeTables(settings, tables);  // grows the tables once
     if (tables.realGrayLevel != depth.realGrayLevel || tables.grayLevelBit != depth.bits) {
         state.SkipWithError("the parameters do not give the intended gray level");
         return;
     }
     const std::uint64_t before = g_allocations;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(gclkgamma::computeTables(settings, tables, workspace));
+        benchmark::DoNotOptimize(gclkgamma::computeTables(settings, tables));
         benchmark::DoNotOptimize(tables.result.data());
         benchmark::ClobberMemory();
     }
@@ -152,13 +159,13 @@ void computeBench(benchmark::State &state, Depth depth, int32_t mergeBit, WrapSe
 // The least work for the output of one call, in fixed storage.
 class Floor {
 public:
-    Floor(Depth depth, int32_t mergeBit, int32_t delta)
+    Floor(Depth depth, int32_t mergeBit, int32_t delta, float gamma = 2.2f)
         : depth_(depth),
           keptLowBits_(gclkgamma::keptLowBitsFor(mergeBit, depth.realGrayLevel)),
-          gamma_(settingsFor(depth.realGrayLevel, mergeBit, delta).gamma),
+          gamma_(gamma),
           delta_(delta) {}
 
-    void run(std::ostream &sink) {
+    void run(std::ostream &sink, bool withTrace = true) {
         // The 256 powers, as the standard curve computes them.
         gclkgamma::buildStandardCurve(gamma_, depth_.realGrayLevel, standard_);
         // The optimized curve with the delta on its inner entries.
@@ -172,17 +179,9 @@ public:
         }
         optimized_[n - 1] = standard_[n - 1];
         // The trace, formatted into one buffer and written once.
-        char *at = trace_.data();
-        char *const end = trace_.data() + trace_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            at = std::to_chars(at, end, static_cast<int32_t>(i)).ptr;
-            std::memcpy(at, " = ", 3);
-            at = std::to_chars(at + 3, end, gclkgamma::wrapShl(optimized_[i], 3)).ptr;
-            std::memcpy(at, "\r\n", 2);
-            at += 2;
+        if (withTrace) {
+            writeTrace(sink);
         }
-        sink.write(trace_.data(), at - trace_.data());
-        sink.flush();
         // The cutoff table by selection, and the shift.
         gclkgamma::buildCutoffTableFromOrder(depth_.bits, keptLowBits_, depth_.realGrayLevel,
                                              optimized_, cutoff_);
@@ -196,6 +195,21 @@ public:
     const Table &result() const { return result_; }
 
 private:
+    void writeTrace(std::ostream &sink) {
+        const std::size_t n = optimized_.size();
+        char *at = trace_.data();
+        char *const end = trace_.data() + trace_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            at = std::to_chars(at, end, static_cast<int32_t>(i)).ptr;
+            std::memcpy(at, " = ", 3);
+            at = std::to_chars(at + 3, end, gclkgamma::wrapShl(optimized_[i], 3)).ptr;
+            std::memcpy(at, "\r\n", 2);
+            at += 2;
+        }
+        sink.write(trace_.data(), at - trace_.data());
+        sink.flush();
+    }
+
     Depth depth_;
     int32_t keptLowBits_;
     float gamma_;
@@ -208,23 +222,83 @@ private:
     std::array<char, 256 * (3 + 3 + 11 + 2)> trace_{};
 };
 
-void floorBench(benchmark::State &state, Depth depth, int32_t mergeBit, int32_t delta) {
-    Floor floor(depth, mergeBit, delta);
+void floorBench(benchmark::State &state, Depth depth, int32_t mergeBit, int32_t delta,
+                float gamma = 2.2f, bool withTrace = true) {
+    Floor floor(depth, mergeBit, delta, gamma);
     DiscardStream sink;
     floor.run(sink);
     gclkgamma::Tables tables;
-    gclkgamma::computeTables(settingsFor(depth.realGrayLevel, mergeBit, delta), tables);
+    gclkgamma::computeTables(settingsFor(depth.realGrayLevel, mergeBit, delta, gamma), tables);
     if (floor.result() != tables.result) {
         state.SkipWithError("the floor gave another result table than the computation");
         return;
     }
     const std::uint64_t before = g_allocations;
     for (auto _ : state) {
-        floor.run(sink);
+        floor.run(sink, withTrace);
         benchmark::DoNotOptimize(floor.result().data());
         benchmark::ClobberMemory();
     }
     recordAllocations(state, before);
+}
+
+// The thread-safe C call through the shared library: validation, the
+// computation and the copy into the caller's structure.
+void apiBench(benchmark::State &state, Depth depth, int32_t mergeBit, float gamma) {
+    const gclkgamma::Settings s = settingsFor(depth.realGrayLevel, mergeBit, 0, gamma);
+    gclkgamma_settings settings;
+    gclkgamma_settings_init(&settings);
+    settings.gclk = s.gclk;
+    settings.frame_fre = s.frameFre;
+    settings.refresh_fre = s.refreshFre;
+    settings.gamma = s.gamma;
+    settings.merge_bit = s.mergeBit;
+    settings.delta = s.delta;
+    gclkgamma_tables tables;
+    if (gclkgamma_compute(&settings, &tables) != 0 ||
+        tables.real_gray_level != depth.realGrayLevel || tables.gray_level_bit != depth.bits) {
+        state.SkipWithError("the parameters do not give the intended gray level");
+        return;
+    }
+    const std::uint64_t before = g_allocations;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gclkgamma_compute(&settings, &tables));
+        benchmark::DoNotOptimize(tables.result[255]);
+        benchmark::ClobberMemory();
+    }
+    recordAllocations(state, before);
+}
+
+// The 256 powers of one gamma: the library's own power by each variant
+// built here (the doubles, before their rounding to single), and the C
+// library's pow, for scale.
+void powersBench(benchmark::State &state, gclkgamma::power::Kernel kernel) {
+    alignas(32) double out[256];
+    float gamma = 2.2f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gamma);
+        gclkgamma::power::powersWith(kernel, gamma, out);
+        benchmark::DoNotOptimize(out[100]);
+        benchmark::ClobberMemory();
+    }
+}
+
+void libmPowersBench(benchmark::State &state) {
+    double base[256];
+    for (int i = 0; i < 256; ++i) {
+        base[i] = static_cast<double>(static_cast<float>(i) / 255.0f);
+    }
+    float out[256];
+    float gamma = 2.2f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gamma);
+        const double e = static_cast<double>(gamma);
+        for (int i = 0; i < 256; ++i) {
+            out[i] = static_cast<float>(std::pow(base[i], e));
+        }
+        benchmark::DoNotOptimize(out[100]);
+        benchmark::ClobberMemory();
+    }
 }
 
 void scanOrderBench(benchmark::State &state, int32_t bits, int32_t keptLowBits) {
@@ -237,6 +311,31 @@ void scanOrderBench(benchmark::State &state, int32_t bits, int32_t keptLowBits) 
     }
 }
 
+// The computation with the literal walk over a built order in place of the
+// cutoff by selection: what the library would cost without it.
+void literalBench(benchmark::State &state, Depth depth, int32_t mergeBit) {
+    const gclkgamma::Settings settings = settingsFor(depth.realGrayLevel, mergeBit);
+    gclkgamma::Tables tables;
+    Table scanOrder;
+    for (auto _ : state) {
+        gclkgamma::deriveAndValidate(settings, tables);
+        gclkgamma::runCurveStages(settings.gamma, tables.realGrayLevel, settings.delta,
+                                  tables.standard, tables.optimized);
+        gclkgamma::runCutoffStagesByWalking(settings.mergeBit, tables.realGrayLevel,
+                                            tables.grayLevelBit, tables.optimized, tables.cutoff,
+                                            tables.result, scanOrder);
+        benchmark::DoNotOptimize(tables.result.data());
+        benchmark::ClobberMemory();
+    }
+    gclkgamma::Tables selected;
+    gclkgamma::computeTables(settings, selected);
+    if (selected.result != tables.result) {
+        state.SkipWithError("the literal walk gave another table than the computation");
+    }
+}
+
+enum class CutoffMethod { kSelection, kLiteralWalk };
+
 // The cutoff stage alone, on the inputs process() gives it: by selection,
 // or by the literal walk over a built order.
 void cutoffBench(benchmark::State &state, Depth depth, int32_t mergeBit,
@@ -248,7 +347,7 @@ void cutoffBench(benchmark::State &state, Depth depth, int32_t mergeBit,
     gclkgamma::buildScanOrder(depth.bits, k, scan);
     Table out;
     for (auto _ : state) {
-        if (method == CutoffMethod::kFast) {
+        if (method == CutoffMethod::kSelection) {
             gclkgamma::buildCutoffTableFromOrder(depth.bits, k, tables.realGrayLevel,
                                                  tables.optimized, out);
         } else {
@@ -292,17 +391,57 @@ void add(const std::string &name, Args &&...args) {
         ->ComputeStatistics("min", least);
 }
 
+// The 16-bit settings of the targets for the thread-safe call.
+constexpr Depth kTargetDepths[] = {{16, 32769}, {16, 65535}};
+constexpr int32_t kTargetMergeBits[] = {0, 3};
+constexpr float kTargetGammas[] = {2.2f, 3.0f};
+
+std::string targetName(const char *kind, Depth depth, int32_t mergeBit, float gamma) {
+    char g[16];
+    std::snprintf(g, sizeof g, "%.1f", static_cast<double>(gamma));
+    return std::string(kind) + "/bits:" + std::to_string(depth.bits) +
+           "/R:" + std::to_string(depth.realGrayLevel) + "/merge:" + std::to_string(mergeBit) +
+           "/gamma:" + g;
+}
+
+using gclkgamma::power::Kernel;
+constexpr Kernel kKernels[] = {Kernel::kScalar, Kernel::kSse2, Kernel::kAvx2};
+
+std::string powersName(Kernel kernel) {
+    return std::string("powers/") + gclkgamma::power::kernelName(kernel);
+}
+
 void registerAll() {
+    for (const Kernel kernel : kKernels) {
+        if (gclkgamma::power::kernelAvailable(kernel)) {
+            add(powersName(kernel), powersBench, kernel);
+        }
+    }
+    add("powers/libm", libmPowersBench);
+    for (const Depth depth : kTargetDepths) {
+        for (const int32_t merge : kTargetMergeBits) {
+            for (const float gamma : kTargetGammas) {
+                const WrapSet set{gamma, 0};
+                add(targetName("t_floor", depth, merge, gamma), floorBench, depth, merge, 0,
+                    gamma, false);
+                add(targetName("t_floor_trace", depth, merge, gamma), floorBench, depth, merge,
+                    0, gamma, true);
+                add(targetName("t_api", depth, merge, gamma), apiBench, depth, merge, gamma);
+                add(targetName("t_compute", depth, merge, gamma), computeBench, depth, merge,
+                    set);
+                add(targetName("t_process", depth, merge, gamma), processBench, depth, merge,
+                    set);
+            }
+        }
+    }
     for (const Depth depth : kDepths) {
         for (const int32_t merge : kMergeBits) {
-            add(callName("floor", depth, merge), floorBench, depth, merge, 0);
-            add(callName("process", depth, merge), processBench, depth, merge, kOrdinary,
-                CutoffMethod::kFast);
+            add(callName("floor", depth, merge), floorBench, depth, merge, 0, 2.2f, true);
+            add(callName("process", depth, merge), processBench, depth, merge, kOrdinary);
             add(callName("compute", depth, merge), computeBench, depth, merge, kOrdinary);
-            add(callName("process_literal", depth, merge), processBench, depth, merge,
-                kOrdinary, CutoffMethod::kLiteralWalk);
+            add(callName("literal", depth, merge), literalBench, depth, merge);
             add(callName("cutoff", depth, merge), cutoffBench, depth, merge,
-                CutoffMethod::kFast);
+                CutoffMethod::kSelection);
             add(callName("cutoff_literal", depth, merge), cutoffBench, depth, merge,
                 CutoffMethod::kLiteralWalk);
             const int32_t k = gclkgamma::keptLowBitsFor(merge, depth.realGrayLevel);
@@ -311,8 +450,7 @@ void registerAll() {
     }
     for (const int32_t merge : kMergeBits) {
         for (const WrapSet set : kWrapSets) {
-            add(callName("process", kDeepest, merge, set), processBench, kDeepest, merge, set,
-                CutoffMethod::kFast);
+            add(callName("process", kDeepest, merge, set), processBench, kDeepest, merge, set);
             add(callName("compute", kDeepest, merge, set), computeBench, kDeepest, merge, set);
         }
     }
@@ -391,18 +529,62 @@ void printAllocations(std::initializer_list<const Record *> records) {
     }
 }
 
+void printTargetTable(const RecordingReporter &report) {
+    std::printf("\nThe 256 powers of gamma 2.2, microseconds:");
+    for (const Kernel kernel : kKernels) {
+        std::printf(" %s", gclkgamma::power::kernelName(kernel));
+        printMicroseconds(report.find(powersName(kernel)));
+    }
+    std::printf(" libm");
+    printMicroseconds(report.find("powers/libm"));
+    std::printf("\n\n16-bit targets, power variant %s: microseconds per call and ratios "
+                "to the floor\n",
+                gclkgamma::power::kernelName(gclkgamma::power::activeKernel()));
+    std::printf("%6s %5s %5s %9s %9s %9s %9s %9s %9s %9s %9s %7s\n", "R", "merge", "gamma",
+                "floor", "flr+trc", "api", "compute", "process", "api/flr", "comp/flr",
+                "proc/f+t", "allocs");
+    for (const Depth depth : kTargetDepths) {
+        for (const int32_t merge : kTargetMergeBits) {
+            for (const float gamma : kTargetGammas) {
+                const auto *floor = report.find(targetName("t_floor", depth, merge, gamma));
+                const auto *floorTrace =
+                    report.find(targetName("t_floor_trace", depth, merge, gamma));
+                const auto *api = report.find(targetName("t_api", depth, merge, gamma));
+                const auto *compute = report.find(targetName("t_compute", depth, merge, gamma));
+                const auto *process = report.find(targetName("t_process", depth, merge, gamma));
+                std::printf("%6d %5d %5.1f", depth.realGrayLevel, merge,
+                            static_cast<double>(gamma));
+                for (const auto *r : {floor, floorTrace, api, compute, process}) {
+                    printMicroseconds(r);
+                }
+                printRatio(api, floor);
+                printRatio(compute, floor);
+                printRatio(process, floorTrace);
+                printAllocations({floor, floorTrace, api, compute, process});
+            }
+        }
+    }
+    std::printf("floor: the same stages written plainly, no trace; flr+trc: with the trace "
+                "formatted by to_chars and written once.\napi: gclkgamma_compute through the "
+                "shared library; compute: computeTables() on warm tables; process: with the "
+                "trace into a discarding stream.\nTargets: api/flr <= 1.5 on the SSE2 and the "
+                "AVX2 variant (GCLKGAMMA_POWER_KERNEL=sse2 or avx2 selects one); "
+                "proc/f+t <= 1.5.\n");
+}
+
 void printRatioTable(const RecordingReporter &report) {
+    printTargetTable(report);
     std::printf("\nCPU time per call in microseconds (least over repetitions) and ratios "
                 "within this run\n");
     std::printf("%4s %6s %5s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %7s\n", "bits", "R",
                 "merge", "floor", "process", "compute", "literal", "cutoff", "cut.lit.", "scan",
-                "proc/flr", "comp/flr", "lit/proc", "clit/cut", "allocs");
+                "proc/flr", "comp/flr", "lit/comp", "clit/cut", "allocs");
     for (const Depth depth : kDepths) {
         for (const int32_t merge : kMergeBits) {
             const auto *floor = report.find(callName("floor", depth, merge));
             const auto *process = report.find(callName("process", depth, merge));
             const auto *compute = report.find(callName("compute", depth, merge));
-            const auto *literal = report.find(callName("process_literal", depth, merge));
+            const auto *literal = report.find(callName("literal", depth, merge));
             const auto *cutoff = report.find(callName("cutoff", depth, merge));
             const auto *cutoffLiteral = report.find(callName("cutoff_literal", depth, merge));
             const auto *scan = report.find(
@@ -413,7 +595,7 @@ void printRatioTable(const RecordingReporter &report) {
             }
             printRatio(process, floor);
             printRatio(compute, floor);
-            printRatio(literal, process);
+            printRatio(literal, compute);
             printRatio(cutoffLiteral, cutoff);
             printAllocations({floor, process, compute});
         }
@@ -462,7 +644,6 @@ void printRatioTable(const RecordingReporter &report) {
 // from the next thread's so that no thread slows another by writing nearby.
 struct alignas(64) ThreadState {
     gclkgamma::Tables tables;
-    gclkgamma::Workspace workspace;
     uint64_t done = 0;
 };
 
@@ -481,7 +662,7 @@ Throughput throughput(int threads, double seconds) {
     const gclkgamma::Settings settings = settingsFor(kDeepest.realGrayLevel, 0);
     std::vector<ThreadState> states(static_cast<std::size_t>(threads));
     for (ThreadState &state : states) {
-        gclkgamma::computeTables(settings, state.tables, state.workspace);  // grown here, once
+        gclkgamma::computeTables(settings, state.tables);  // grown here, once
     }
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
@@ -495,7 +676,7 @@ Throughput throughput(int threads, double seconds) {
             uint64_t done = 0;
             while (!stop.load(std::memory_order_relaxed)) {
                 benchmark::DoNotOptimize(
-                    gclkgamma::computeTables(settings, state.tables, state.workspace));
+                    gclkgamma::computeTables(settings, state.tables));
                 ++done;
             }
             state.done = done;

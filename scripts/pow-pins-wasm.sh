@@ -46,6 +46,7 @@ fi
 
 em++ "${flags[@]}" "${warnings[@]}" -I"$gtest_dir/include" -I"$root/src" \
   "$root/tests/pow_pins_test.cpp" "$root/src/pipeline/standard_curve.cpp" \
+  "$root/src/pipeline/exact_power.cpp" \
   "$gtest_obj" "$build_dir/gtest_main.o" -o "$build_dir/pow_pins_test.js"
 
 # node's built-in fetch cannot read the .wasm file beside the script.

@@ -18,6 +18,10 @@ missing_tool() {
 }
 
 cmake --workflow --preset default
+# The standard curve's power against the platform's pow over every float
+# gamma strictly between 1 and 5 and every inner code (4.8e9 pairs, about
+# 70 s of processor time: some 35 s on 2 cores); 0 mismatches required.
+scripts/verify-power
 # The soak test's figures: call rate and resident memory.
 grep -E '^(.* process calls|resident memory)' build/default/Testing/Temporary/LastTest.log || true
 
@@ -81,11 +85,20 @@ if ((${#missing[@]})); then
   missing_tool "${missing[*]}" "Windows tests (install g++-mingw-w64-i686, binutils-mingw-w64-i686, wine and wine32:i386 to run them)"
 else
   cmake --workflow --preset win32
+  # The speed of the power and of a 16-bit table in the DLL's build under
+  # Wine, reported, never checked (the suite ran a sample of the power's
+  # check there).
+  WINEDEBUG=-all WINEPREFIX="$PWD/build/win32/wine-prefix" WINEDLLOVERRIDES="mscoree,mshtml=" \
+    wine build/win32/bin/verify_power.exe --speed
 fi
 
 # The web page: the core under node, the module against the Linux library,
 # and the page in Debian's Chromium against the tool.
 scripts/web-test.sh
+# The same speeds as WebAssembly under node, when the web build ran.
+if [[ -f build/web/tools/verify_power/verify_power.js ]]; then
+  node --no-experimental-fetch build/web/tools/verify_power/verify_power.js --speed
+fi
 
 # The pinned-power tests as WebAssembly under node (emscripten's own pow
 # counted against the pins, the curve giving the pinned powers), and the

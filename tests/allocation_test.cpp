@@ -11,6 +11,7 @@
 
 #include "allocation_count.h"
 #include "context/gamma_correction.h"
+#include "gclkgamma.h"
 #include "pipeline/compute.h"
 #include "test_support.h"
 
@@ -63,10 +64,9 @@ TEST(Allocations, RepeatedProcessCallsAllocateNothing) {
 
 TEST(Allocations, RepeatedComputationsAllocateNothing) {
     Tables tables;
-    Workspace workspace;
     const auto runAll = [&] {
         for (const Parameters &p : kSets) {
-            computeTables(Settings{p.gclk, 60, 60, 2.2f, p.mergeBit, p.delta}, tables, workspace);
+            computeTables(Settings{p.gclk, 60, 60, 2.2f, p.mergeBit, p.delta}, tables);
         }
     };
     runAll();
@@ -75,6 +75,36 @@ TEST(Allocations, RepeatedComputationsAllocateNothing) {
     runAll();
     EXPECT_EQ(g_allocations - before, 0u);
     EXPECT_EQ(tables.result.size(), 256u);
+}
+
+// The thread-safe call through the shared library: once a call has grown
+// its pooled storage, further calls allocate nothing either.
+TEST(Allocations, RepeatedThreadSafeCallsAllocateNothing) {
+    gclkgamma_settings settings;
+    gclkgamma_settings_init(&settings);
+    gclkgamma_tables tables;
+    const auto runAll = [&] {
+        for (const Parameters &p : kSets) {
+            settings.gclk = p.gclk;
+            settings.frame_fre = 60;
+            settings.refresh_fre = 60;
+            settings.gamma = 2.2f;
+            settings.merge_bit = p.mergeBit;
+            settings.delta = p.delta;
+            gclkgamma_compute(&settings, &tables);
+        }
+    };
+    const std::uint64_t cold = g_allocations;
+    runAll();
+    if (g_allocations == cold) {
+        // A DLL has its own operator new, which the counter does not see.
+        GTEST_SKIP() << "the counter does not see the shared library's allocations here";
+    }
+    const std::uint64_t before = g_allocations;
+    runAll();
+    runAll();
+    EXPECT_EQ(g_allocations - before, 0u);
+    EXPECT_EQ(tables.real_gray_level, 11999);
 }
 
 }  // namespace

@@ -19,10 +19,10 @@
 
 #include "common/int32_arith.h"
 #include "pipeline/compute.h"
-#include "pipeline/cutoff_table.h"
+#include "reference/cutoff_table.h"
 #include "pipeline/driver.h"
 #include "pipeline/optimized_curve.h"
-#include "pipeline/scan_order.h"
+#include "reference/scan_order.h"
 #include "pipeline/standard_curve.h"
 
 namespace gclkgamma {
@@ -354,15 +354,14 @@ TEST_F(Equivalence, LargeValueListsOfEveryKind) {
 // parameter sets, each method keeping its own cutoff and result tables from
 // set to set: they must agree after every set, also where the stage refuses
 // and the previous table stays; and the pure computation must give what the
-// literal stages give on fresh tables, without building a scan order.
+// literal stages give on fresh tables.
 TEST(DriverEquivalence, FastAndLiteralCutoffStagesGiveTheSameTables) {
     std::mt19937 rng(424242);
     const auto pick = [&](int32_t lo, int32_t hi) {
         return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
     };
     Tables tables;
-    Workspace workspace;
-    Workspace fastOnly;  // used by the fast method alone: no scan order is built
+    Table scanOrder;
     Table fastCutoff;
     Table fastResult;
     Table literalCutoff;
@@ -401,18 +400,16 @@ TEST(DriverEquivalence, FastAndLiteralCutoffStagesGiveTheSameTables) {
             0, 0, pick(-100, 100), pick(kMin, kMax), kMax - pick(0, 40000),
             -pick(0, 70000)}[static_cast<std::size_t>(pick(0, 5))];
         settings.mergeBit = pick(-1, 7);
-        computeTables(settings, tables, fastOnly);
+        computeTables(settings, tables);
         const int32_t level = tables.realGrayLevel;
         const int32_t bits = tables.grayLevelBit;
-        runCutoffStages(settings.mergeBit, level, bits, tables.optimized, fastCutoff, fastResult,
-                        fastOnly, CutoffMethod::kFast);
-        EXPECT_EQ(fastOnly.scanOrder.capacity(), 0u);
-        runCutoffStages(settings.mergeBit, level, bits, tables.optimized, literalCutoff,
-                        literalResult, workspace, CutoffMethod::kLiteralWalk);
+        runCutoffStages(settings.mergeBit, level, bits, tables.optimized, fastCutoff, fastResult);
+        runCutoffStagesByWalking(settings.mergeBit, level, bits, tables.optimized, literalCutoff,
+                                 literalResult, scanOrder);
         Table freshCutoff;
         Table freshResult;
-        runCutoffStages(settings.mergeBit, level, bits, tables.optimized, freshCutoff,
-                        freshResult, workspace, CutoffMethod::kLiteralWalk);
+        runCutoffStagesByWalking(settings.mergeBit, level, bits, tables.optimized, freshCutoff,
+                                 freshResult, scanOrder);
         SCOPED_TRACE(::testing::Message()
                      << "round " << round << ": GCLK " << settings.gclk << ", refresh "
                      << settings.refreshFre << ", frame " << settings.frameFre << ", gamma "

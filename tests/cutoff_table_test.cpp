@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "common/int32_arith.h"
-#include "pipeline/cutoff_table.h"
-#include "pipeline/scan_order.h"
+#include "reference/cutoff_table.h"
+#include "reference/scan_order.h"
 
 namespace gclkgamma {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "context/gamma_correction.h"
 #include "diagnostics/diagnostic_dump.h"
-#include "pipeline/cutoff_table.h"
+#include "reference/cutoff_table.h"
 #include "pipeline/driver.h"
-#include "pipeline/scan_order.h"
+#include "reference/scan_order.h"
 #include "test_support.h"
 
 namespace gclkgamma {

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "pipeline/scan_order.h"
+#include "reference/scan_order.h"
 
 namespace gclkgamma {
 namespace {

@@ -9,6 +9,13 @@ import numpy.typing as npt
 __version__: str
 TABLE_SIZE: int
 FIGURE_NAMES: tuple[str, ...]
+FORMATS: tuple[str, ...]
+"""The tool's --format names: "table", "csv", "json", "c", "values", "mem", "coe",
+"mif", "ihex", "bin", "vhdl"."""
+MAX_ROWS: int
+"""The most settings a sweep takes: 2^40, as the tool's sweep."""
+MAX_THREADS: int
+"""The most threads a sweep computes on: 1024, as the tool's --jobs."""
 
 _Int = Union[int, np.integer[Any]]
 _Real = Union[float, int, np.floating[Any], np.integer[Any]]
@@ -126,6 +133,23 @@ class Tables:
     @property
     def first_out_of_range_at(self) -> int | None | tuple[int | None, int | None, int | None]:
         """The first code whose result lies outside 0..65535 (None if none)."""
+    def to_text(self, format: str = "table", *, name: str | None = None,
+                c_type: Literal["int32_t", "uint16_t", "uint32_t"] | None = None,
+                hex: bool | None = None, word_bits: Literal[16, 32] | None = None,
+                endian: Literal["little", "big"] | None = None) -> str:
+        """The tables in one of FORMATS but "bin", byte for byte as the tool writes
+        them (ValueError for an option the format does not take)."""
+    def to_csv(self) -> str:
+        """The tool's --format csv."""
+    def to_json(self) -> str:
+        """The tool's --format json."""
+    def to_c_header(self, name: str = "gclkgamma_table",
+                    c_type: Literal["int32_t", "uint16_t", "uint32_t"] = "int32_t",
+                    hex: bool = False) -> str:
+        """The tool's --format c with --c-name, --c-type and --hex (ValueError with the
+        tool's message for a name or type it refuses)."""
+    def to_values(self) -> str:
+        """The tool's --format values: the result values, one line per code."""
     def to_mem(self, *, word_bits: int = 16) -> str:
         """The result table for Verilog's $readmemh (three channels: red, green, blue
         at addresses 0, 256, 512); ValueError when a word cannot hold an entry."""
@@ -140,10 +164,37 @@ class Tables:
     def to_vhdl(self, *, word_bits: int = 16) -> str:
         """A VHDL package gclkgamma_table_pkg with the constant gclkgamma_table
         (three channels: gclkgamma_table_r, _g, _b)."""
-    def write(self, path: str | os.PathLike[str], *, word_bits: int = 16,
+    def write(self, path: str | os.PathLike[str], format: str | None = None, *,
+              name: str | None = None,
+              c_type: Literal["int32_t", "uint16_t", "uint32_t"] | None = None,
+              hex: bool | None = None, word_bits: Literal[16, 32] | None = None,
               endian: Literal["little", "big"] | None = None) -> None:
-        """The file its extension names (.mem, .coe, .mif, .hex/.ihex, .bin, .vhd/.vhdl),
-        byte for byte what the tool writes for it."""
+        """Writes to path as gclkgamma -o path does: the format from the extension
+        (.csv, .json, .h/.c, .txt, .mem, .coe, .mif, .hex/.ihex, .bin, .vhd/.vhdl;
+        any other: the table) unless given, byte for byte the to_...() methods'
+        bytes, through the tool's careful file writer (OSError on failure)."""
+
+class Sweep:
+    """A sweep's rows held column-wise (numpy arrays)."""
+
+    def __len__(self) -> int: ...
+    @property
+    def names(self) -> tuple[str, ...]:
+        """The column names, in the order of a row."""
+    @property
+    def columns(self) -> dict[str, npt.NDArray[Any]]:
+        """Each column as a numpy array; the figures masked where missing."""
+    def to_frame(self, copy: bool = True) -> Any:
+        """A pandas DataFrame (figures as nullable Int32/Int64 columns); copy=False
+        shares the columns with the Sweep."""
+    def to_dicts(self) -> list[dict[str, Any]]:
+        """A list of dicts of Python values (None for a missing figure)."""
+    def to_csv(self) -> str:
+        """The tool's sweep --format csv."""
+    def to_json(self) -> str:
+        """The tool's sweep --format json."""
+    def write(self, path: str | os.PathLike[str], format: str | None = None) -> None:
+        """Written as the tool's sweep -o path writes it (JSON for .json, else CSV)."""
 
 def compute(
     *,
@@ -173,7 +224,7 @@ def sweep(
     merge_bit: _IntRange = 0,
     delta: _IntRange = 0,
     force: bool = False,
-    keep_rejected: bool = True,
+    keep_rejected: bool = False,
     tables: bool = False,
     as_frame: Literal[False],
     threads: int | None = None,
@@ -189,15 +240,40 @@ def sweep(
     merge_bit: _IntRange = 0,
     delta: _IntRange = 0,
     force: bool = False,
-    keep_rejected: bool = True,
+    keep_rejected: bool = False,
     tables: bool = False,
     as_frame: bool | None = None,
     threads: int | None = None,
 ) -> Any:
     """The figures of the cartesian product of the settings (gclk or double_fre,
     frame_fre, refresh_fre, gamma, merge_bit, delta; the last varying fastest),
-    computed in parallel C++ threads with the GIL released.  A pandas DataFrame if
-    pandas is importable (or as_frame=True), else a list of dicts."""
+    computed in parallel C++ threads with the GIL released (at most MAX_ROWS rows,
+    threads 1..MAX_THREADS; Ctrl-C raises KeyboardInterrupt within milliseconds).
+    Rejected rows are left out unless keep_rejected.  A pandas DataFrame if pandas
+    is importable (or as_frame=True), else a Sweep; a list of dicts with
+    as_frame=False."""
+
+def sweep_rows(
+    *,
+    gclk: _IntRange | None = None,
+    double_fre: _IntRange | None = None,
+    frame_fre: _IntRange,
+    refresh_fre: _IntRange,
+    gamma: _RealRange = 3.0,
+    merge_bit: _IntRange = 0,
+    delta: _IntRange = 0,
+    force: bool = False,
+    keep_rejected: bool = False,
+    tables: bool = False,
+    threads: int | None = None,
+) -> Sweep:
+    """sweep()'s rows as a Sweep (numpy columns), whatever is installed."""
+
+def sweep_text(rows: Any, format: Literal["csv", "json"] = "csv") -> str:
+    """A sweep's rows (Sweep, DataFrame or list of dicts) as the tool's sweep writes them."""
+
+def write_sweep(rows: Any, path: str | os.PathLike[str], format: str | None = None) -> None:
+    """A sweep's rows written to path as the tool's sweep -o path does."""
 
 def plot(tables: Tables | Iterable[Tables], ax: Any = None, log: bool = False) -> Any:
     """Draws the result tables and the ideal curve 65536 (i/255)^gamma on matplotlib

@@ -91,13 +91,22 @@ def flag(name: str, value: object) -> bool:
     return bool(value)
 
 
+# The most threads a computation starts, as the tool's --jobs allows.
+MAX_THREADS = 1024
+
+
 def threads(value: object) -> int:
-    """None (one per hardware thread, passed on as 0) or a positive int."""
+    """None (one per hardware thread, passed on as 0) or an int 1..MAX_THREADS."""
     if value is None:
         return 0
-    count = int32("threads", value)
-    if count < 1:
-        raise ValueError(f"threads: {count} is not a positive number of threads")
+    if isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"threads must be an int, not bool ({value!r})")
+    try:
+        count = operator.index(value)
+    except TypeError:
+        raise TypeError(f"threads must be an int, not {_type_name(value)} ({value!r})") from None
+    if not 1 <= count <= MAX_THREADS:
+        raise ValueError(f"threads: {count} is not a thread count 1..{MAX_THREADS}")
     return count
 
 

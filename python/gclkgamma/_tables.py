@@ -3,13 +3,13 @@
 from __future__ import annotations
 
 import math
-import os
 from types import MappingProxyType
 from typing import Any, Mapping
 
 import numpy as np
 
 from . import _checks
+from . import _formats
 from . import _gclkgamma as _native
 
 _COLUMN = {name: k for k, name in enumerate(_native.FIGURE_COLUMNS)}
@@ -32,10 +32,6 @@ FIGURE_NAMES = (
     "out_of_range",
     "first_out_of_range_at",
 )
-
-# The extensions write() knows, and the format each stands for (as the tool's -o).
-_FORMAT_OF_EXTENSION = {".mem": "mem", ".coe": "coe", ".mif": "mif", ".hex": "ihex",
-                        ".ihex": "ihex", ".bin": "bin", ".vhd": "vhdl", ".vhdl": "vhdl"}
 
 _CODE_FIGURES = ("smallest_step_at", "largest_step_at", "first_above_zero", "first_fall_at",
                  "first_out_of_range_at")
@@ -151,8 +147,8 @@ def _table_property(index: int, doc: str) -> property:
 def _figure_property(name: str, doc: str) -> property:
     def get(self: "Tables") -> Any:
         if self.channels == 1:
-            return self._figures[0][name]
-        return tuple(f[name] for f in self._figures)
+            return self._figure_rows()[0][name]
+        return tuple(f[name] for f in self._figure_rows())
     return property(get, doc=doc + "\n\nA tuple (red, green, blue) when gamma was a sequence of three.")
 
 
@@ -168,29 +164,40 @@ class Tables:
     """
 
     __slots__ = ("_settings", "_gclk", "_code", "_real_gray_level", "_gray_level_bit", "_tables",
-                 "_figures", "channels")
+                 "_raw_figures", "_figures", "channels")
 
     def __init__(self, settings: Mapping[str, Any], gclk: int, figures: np.ndarray,
                  tables: np.ndarray):
         channels = figures.shape[0]
+        rows = figures.tolist()  # Python ints, cheaper to read than numpy scalars
         set_ = object.__setattr__
         set_(self, "channels", channels)
         set_(self, "_settings", MappingProxyType(dict(settings)))
         set_(self, "_gclk", gclk)
-        set_(self, "_code", tuple(int(c) for c in figures[:, _COLUMN["code"]]))
-        set_(self, "_real_gray_level", int(figures[0, _COLUMN["real_gray_level"]]))
-        set_(self, "_gray_level_bit", int(figures[0, _COLUMN["gray_level_bit"]]))
-        set_(self, "_figures", tuple(figure_dicts(figure_columns(figures))))
+        set_(self, "_code", tuple(row[_COLUMN["code"]] for row in rows))
+        set_(self, "_real_gray_level", rows[0][_COLUMN["real_gray_level"]])
+        set_(self, "_gray_level_bit", rows[0][_COLUMN["gray_level_bit"]])
+        # The figures as Python values are made on first use: most callers
+        # only want the tables, and making them costs more than the computation.
+        set_(self, "_raw_figures", figures)
+        set_(self, "_figures", None)
         arrays = []
         for k, length_column in enumerate(("standard_entries", "optimized_entries",
                                            "cutoff_entries", "entries")):
-            lengths = set(int(n) for n in figures[:, _COLUMN[length_column]])
+            lengths = {row[_COLUMN[length_column]] for row in rows}
             if len(lengths) != 1:
                 raise RuntimeError("gclkgamma: the channels' tables differ in length")
             length = lengths.pop()
             own = np.array(tables[0, k, :length] if channels == 1 else tables[:, k, :length])
             arrays.append(_frozen(own))
         set_(self, "_tables", tuple(arrays))
+
+    def _figure_rows(self) -> tuple[dict[str, Any], ...]:
+        """The figures, one dict per channel, made on first use."""
+        if self._figures is None:
+            object.__setattr__(self, "_figures",
+                               tuple(figure_dicts(figure_columns(self._raw_figures))))
+        return self._figures
 
     def __setattr__(self, name: str, value: object) -> None:
         raise AttributeError(f"Tables objects are read-only (cannot set {name!r})")
@@ -279,70 +286,97 @@ shifted left by 16 - gray_level_bit, a 16-bit value per input code.""")
     first_out_of_range_at = _figure_property("first_out_of_range_at", "The first code whose "
                                              "result lies outside 0..65535 (None if none).")
 
-    # The memory formats: the result table as the words an FPGA's block RAM or a
-    # microcontroller's flash is loaded with, the bytes the tool writes.
+    # The tool's formats, written by the same report code as the tool: the same
+    # bytes as ``gclkgamma --format ...`` on the same settings (with --force for
+    # settings the library rejects).
 
-    def _render(self, kind: str, word_bits: Any, endian: Any = "little") -> bytes:
+    def to_text(self, format: str = "table", *, name: Any = None, c_type: Any = None,
+                hex: Any = None, word_bits: Any = None, endian: Any = None) -> str:
+        """The tables in one of the tool's text formats (``FORMATS`` but "bin":
+        "table", "csv", "json", "c", "values", "mem", "coe", "mif", "ihex",
+        "vhdl").  The C header takes ``name``, ``c_type`` and ``hex``, the memory
+        formats ``word_bits`` and ihex ``endian``; an option the format does not
+        take is a ValueError, as the tool refuses it."""
+        return _formats.render(self, format, name=name, c_type=c_type, hex=hex,
+                               word_bits=word_bits, endian=endian)
+
+    def to_csv(self) -> str:
+        """The tool's ``--format csv``: code and the four tables, one row per code."""
+        return _formats.render(self, "csv")
+
+    def to_json(self) -> str:
+        """The tool's ``--format json``: settings, derived values and the four tables."""
+        return _formats.render(self, "json")
+
+    def to_c_header(self, name: str = "gclkgamma_table", c_type: str = "int32_t",
+                    hex: bool = False) -> str:
+        """The tool's ``--format c``: a C header with the 256 result values as
+        ``static const <c_type> <name>[256]`` (three channels: name_r, name_g,
+        name_b), in hexadecimal with ``hex=True``.  ValueError, with the tool's
+        message, for a name that is not a usable C identifier or a type that cannot
+        hold an entry (``c_type`` "int32_t", "uint16_t" or "uint32_t")."""
+        return _formats.render(self, "c", name=name, c_type=c_type, hex=hex)
+
+    def to_values(self) -> str:
+        """The tool's ``--format values``: the result values, one line per code."""
+        return _formats.render(self, "values")
+
+    # The memory formats: the result table as the words an FPGA's block RAM or a
+    # microcontroller's flash is loaded with.
+
+    def _memory(self, kind: str, word_bits: Any, endian: Any = None) -> bytes:
         bits = _checks.word_bits(word_bits)
-        order = _checks.endian(endian)
-        s = self._settings
-        gammas = s["gamma"] if isinstance(s["gamma"], tuple) else (s["gamma"],)
-        try:
-            return _native.render_format(
-                kind, self._gclk, s.get("double_fre", 0), s["frame_fre"], s["refresh_fre"],
-                [float(_checks.single(g)) for g in gammas], s["merge_bit"], s["delta"], bits, order)
-        except ValueError as error:
-            raise ValueError(str(error).replace("--word-bits 32", "word_bits=32")) from None
+        order = None if endian is None else _checks.endian(endian)
+        return _formats.render_bytes(self, kind, word_bits=bits, endian=order)
 
     def to_mem(self, *, word_bits: Any = 16) -> str:
         """The result table for Verilog's $readmemh: one hexadecimal word a line,
         ``//`` comments naming the command, settings, layout and word width.  Three
         channels stand red, green, blue at addresses 0..255, 256..511, 512..767.
         ValueError when a word of ``word_bits`` (16 or 32) cannot hold an entry."""
-        return self._render("mem", word_bits).decode("ascii")
+        return self._memory("mem", word_bits).decode("ascii")
 
     def to_coe(self, *, word_bits: Any = 16) -> str:
         """A Xilinx coefficient file (radix 16, the words comma-separated, ``;``
         comments), laid out as to_mem()."""
-        return self._render("coe", word_bits).decode("ascii")
+        return self._memory("coe", word_bits).decode("ascii")
 
     def to_mif(self, *, word_bits: Any = 16) -> str:
         """An Intel (Altera) memory initialization file (DEPTH, WIDTH, hexadecimal
         addresses and data, ``--`` comments), laid out as to_mem()."""
-        return self._render("mif", word_bits).decode("ascii")
+        return self._memory("mif", word_bits).decode("ascii")
 
     def to_ihex(self, *, word_bits: Any = 16, endian: Any = "little") -> str:
         """The words' bytes (``endian`` "little" or "big") from address 0 as Intel HEX
         records of 16 bytes, laid out as to_mem()."""
-        return self._render("ihex", word_bits, endian).decode("ascii")
+        return self._memory("ihex", word_bits, _checks.endian(endian)).decode("ascii")
 
     def to_bin(self, *, word_bits: Any = 16, endian: Any = "little") -> bytes:
         """The words' bytes (``endian`` "little" or "big"), nothing else, laid out as
         to_mem()."""
-        return self._render("bin", word_bits, endian)
+        return self._memory("bin", word_bits, _checks.endian(endian))
 
     def to_vhdl(self, *, word_bits: Any = 16) -> str:
         """A VHDL package ``gclkgamma_table_pkg`` with the constant ``gclkgamma_table``
         (three channels: ``gclkgamma_table_r``, ``_g``, ``_b``) of std_logic_vector
         words, ``--`` comments."""
-        return self._render("vhdl", word_bits).decode("ascii")
+        return self._memory("vhdl", word_bits).decode("ascii")
 
-    def write(self, path: Any, *, word_bits: Any = 16, endian: Any = None) -> None:
-        """Writes the file the extension of ``path`` names: .mem, .coe, .mif, .hex or
-        .ihex, .bin, .vhd or .vhdl (as the tool's -o chooses), byte for byte what
-        to_mem() ... to_vhdl() give.  ``endian`` applies to .hex, .ihex and .bin
-        only (default "little")."""
-        name = os.fspath(path)
-        extension = os.path.splitext(name)[1].lower()
-        kind = _FORMAT_OF_EXTENSION.get(extension)
-        if kind is None:
-            raise ValueError(f"write: {name!r}: the extension must be one of "
-                             f"{', '.join(_FORMAT_OF_EXTENSION)}")
-        if endian is not None and kind not in ("ihex", "bin"):
-            raise ValueError(f"write: {name!r}: endian applies to .hex, .ihex and .bin only")
-        data = self._render(kind, word_bits, "little" if endian is None else endian)
-        with open(name, "wb") as out:
-            out.write(data)
+    def write(self, path: Any, format: str | None = None, *, name: Any = None,
+              c_type: Any = None, hex: Any = None, word_bits: Any = None,
+              endian: Any = None) -> None:
+        """Writes the tables to `path` as ``gclkgamma -o path`` does: the format from
+        the extension (.csv, .json, .h or .c, .txt for values, .mem, .coe, .mif,
+        .hex or .ihex, .bin, .vhd or .vhdl; any other: the table) unless ``format``
+        is given, byte for byte what the to_...() methods give.  ``name``,
+        ``c_type`` and ``hex`` apply to the C header, ``word_bits`` (default 16) to
+        the memory formats, ``endian`` (default "little") to .hex, .ihex and .bin;
+        any other use is a ValueError, as the tool's.  Written through the tool's
+        file writer (a regular file is replaced whole, keeping its mode, never left
+        half-written); OSError with the tool's message when it cannot be written,
+        and nothing written when the tool would write nothing (ValueError)."""
+        _formats.write(self, path, format, name=name, c_type=c_type, hex=hex,
+                       word_bits=word_bits, endian=endian)
 
     def __repr__(self) -> str:
         s = self._settings
@@ -350,7 +384,7 @@ shifted left by 16 - gray_level_bit, a 16-bit value per input code.""")
         code = self.code
         parts = [f"code {code}", f"real gray level {self._real_gray_level} "
                  f"({self._gray_level_bit} bits)"]
-        for k, f in enumerate(self._figures):
+        for k, f in enumerate(self._figure_rows()):
             prefix = "" if self.channels == 1 else f"{_checks.CHANNELS[k]}: "
             if f["entries"] == 0:
                 parts.append(prefix + "no result (the cutoff stage refused)")
@@ -370,8 +404,12 @@ def settings_rows(gclk: int, frame_fre: int, refresh_fre: int, gammas: tuple[flo
     """The arrays compute_rows takes, one row per gamma."""
     ints = np.array([[gclk, frame_fre, refresh_fre, merge_bit, delta]] * len(gammas),
                     dtype=np.int32)
-    with np.errstate(over="ignore"):
-        singles = np.array(gammas, dtype=np.float64).astype(np.float32)
+    doubles = np.array(gammas, dtype=np.float64)
+    if all(abs(g) < 3e38 for g in gammas):  # no overflow to infinity possible
+        singles = doubles.astype(np.float32)
+    else:
+        with np.errstate(over="ignore"):
+            singles = doubles.astype(np.float32)
     return ints, singles
 
 

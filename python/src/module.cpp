@@ -6,17 +6,21 @@
 // package above it.
 //
 // Nothing here prints, keeps state between calls or shares anything between
-// threads: every worker has its own Tables and Workspace, and writes only its
+// threads: every worker has its own Tables, and writes only its
 // own rows of the output arrays.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -28,6 +32,9 @@
 #include "float_env/float_env_guard.h"
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
+#include "files/careful_file.h"
+#include "report/report.h"
+#include "report/sweep_rows.h"
 #include "report/table_figures.h"
 
 namespace py = pybind11;
@@ -37,7 +44,6 @@ namespace {
 using gclkgamma::Settings;
 using gclkgamma::TableFigures;
 using gclkgamma::Tables;
-using gclkgamma::Workspace;
 
 constexpr std::size_t kTableSize = 256;
 constexpr std::size_t kTableCount = 4;
@@ -98,7 +104,7 @@ void storeTable(const gclkgamma::Table &table, int32_t *out) {
     std::fill(out + table.size(), out + kTableSize, 0);
 }
 
-void computeRow(const Job &job, std::size_t row, Tables &tables, Workspace &workspace) {
+void computeRow(const Job &job, std::size_t row, Tables &tables) {
     const int32_t *in = job.settings + row * kSettingColumns;
     Settings settings;
     settings.gclk = in[kGclk];
@@ -108,7 +114,7 @@ void computeRow(const Job &job, std::size_t row, Tables &tables, Workspace &work
     settings.mergeBit = in[kMergeBit];
     settings.delta = in[kDelta];
 
-    const int32_t code = gclkgamma::computeTables(settings, tables, workspace);
+    const int32_t code = gclkgamma::computeTables(settings, tables);
     const TableFigures f = gclkgamma::analyzeTable(tables.result);
 
     int64_t *out = job.figures + row * kFigureColumns;
@@ -141,66 +147,140 @@ void computeRow(const Job &job, std::size_t row, Tables &tables, Workspace &work
     }
 }
 
-// Runs every row of `job` on `threads` threads (the calling one among them).
-// Rows are handed out in small batches from a shared counter, since their
-// cost grows with the real gray level; each row's output has a fixed place,
-// so the order of the results does not depend on the schedule.  The first
-// exception a worker meets stops the others and is rethrown here.
-void run(const Job &job, std::size_t threads) {
-    constexpr std::size_t kBatch = 8;
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
+// The most threads a call computes on: the tool's --jobs limit.
+constexpr std::size_t kMaxThreads = 1024;
 
-    const auto work = [&] {
+// Rows up to this many are computed on the calling thread: they take a few
+// milliseconds at most, less than starting a thread would cost.
+constexpr std::size_t kInlineRows = 8;
+
+// How often the calling thread looks for a pending signal (Ctrl-C) while the
+// workers compute.
+constexpr auto kSignalPoll = std::chrono::milliseconds(20);
+
+// The rows of one job handed out in small batches from a shared counter,
+// since their cost grows with the real gray level; each row's output has a
+// fixed place, so the order of the results does not depend on the schedule.
+// The first exception a worker meets stops the others.
+class Work {
+public:
+    explicit Work(const Job &job) : job_(job) {}
+
+    // Computes batches until none is left or the job is stopped.
+    void operator()() {
         // Each thread has a floating-point environment of its own, inherited
         // from the interpreter's: the library's is installed on every one.
         const gclkgamma::FloatEnvGuard floatEnv;
         try {
             Tables tables;
-            Workspace workspace;
             for (;;) {
-                const std::size_t first = next.fetch_add(kBatch, std::memory_order_relaxed);
-                if (first >= job.rows) {
-                    return;
+                const std::size_t first = next_.fetch_add(kBatch, std::memory_order_relaxed);
+                if (first >= job_.rows) {
+                    break;
                 }
-                const std::size_t last = std::min(job.rows, first + kBatch);
+                const std::size_t last = std::min(job_.rows, first + kBatch);
                 for (std::size_t row = first; row < last; ++row) {
-                    computeRow(job, row, tables, workspace);
+                    computeRow(job_, row, tables);
                 }
             }
         } catch (...) {
-            const std::lock_guard<std::mutex> lock(failureMutex);
-            if (!failure) {
-                failure = std::current_exception();
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!failure_) {
+                failure_ = std::current_exception();
             }
-            next.store(job.rows, std::memory_order_relaxed);
+            stop();
         }
-    };
+    }
 
-    const std::size_t batches = (job.rows + kBatch - 1) / kBatch;
-    threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(batches, 1));
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    try {
-        for (std::size_t k = 1; k < threads; ++k) {
-            helpers.emplace_back(work);
+    // No batch is handed out after this; those being computed finish.
+    void stop() { next_.store(job_.rows, std::memory_order_relaxed); }
+
+    std::size_t batches() const { return (job_.rows + kBatch - 1) / kBatch; }
+
+    void rethrowFailure() const {
+        if (failure_) {
+            std::rethrow_exception(failure_);
         }
-    } catch (...) {
-        // No more threads to be had: those started and this one finish the job.
     }
-    work();
-    for (std::thread &helper : helpers) {
-        helper.join();
+
+private:
+    static constexpr std::size_t kBatch = 8;
+    const Job &job_;
+    std::atomic<std::size_t> next_{0};
+    std::mutex mutex_;
+    std::exception_ptr failure_;
+};
+
+// Whether a signal handler raised (KeyboardInterrupt for Ctrl-C): runs the
+// interpreter's pending handlers, which only the main thread does.  Called
+// with the GIL released; the exception stays set for the caller to throw.
+bool signalRaised() {
+    const py::gil_scoped_acquire gil;
+    return PyErr_CheckSignals() != 0;
+}
+
+// Runs every row of `job` on `threads` threads of its own while the calling
+// thread (which holds no GIL) watches for signals; returns false when a
+// signal handler raised, after every worker has stopped and been joined.
+// Rethrows the first exception a worker met.
+bool run(const Job &job, std::size_t threads) {
+    Work work(job);
+    if (job.rows <= kInlineRows) {
+        work();
+        work.rethrowFailure();
+        return true;
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    threads = std::clamp<std::size_t>(threads, 1, std::min(work.batches(), kMaxThreads));
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t running = 0;
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (std::size_t k = 0; k < threads; ++k) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++running;
+        }
+        try {
+            workers.emplace_back([&] {
+                work();
+                const std::lock_guard<std::mutex> lock(mutex);
+                --running;
+                finished.notify_one();
+            });
+        } catch (...) {
+            // No more threads to be had: those started finish the job.
+            const std::lock_guard<std::mutex> lock(mutex);
+            --running;
+            break;
+        }
     }
+    bool interrupted = false;
+    if (workers.empty()) {
+        work();  // not a single thread: the caller computes, unwatched
+    } else {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished.wait_for(lock, kSignalPoll, [&] { return running == 0; })) {
+            lock.unlock();
+            interrupted = signalRaised();
+            lock.lock();
+            if (interrupted) {
+                work.stop();
+                break;
+            }
+        }
+    }
+    for (std::thread &worker : workers) {
+        worker.join();
+    }
+    work.rethrowFailure();
+    return !interrupted;
 }
 
 std::size_t defaultThreads() {
     const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : n;
+    return std::clamp<std::size_t>(n, 1, kMaxThreads);
 }
 
 using SettingsArray = py::array_t<int32_t, py::array::c_style>;
@@ -231,19 +311,173 @@ py::tuple computeRows(const SettingsArray &settings, const GammaArray &gammas, s
         job.tables = t.mutable_data();
         tables = std::move(t);
     }
+    bool completed = false;
     {
         const py::gil_scoped_release release;
-        run(job, threads == 0 ? defaultThreads() : threads);
+        completed = run(job, threads == 0 ? defaultThreads() : threads);
+    }
+    if (!completed) {
+        throw py::error_already_set();  // KeyboardInterrupt, or what a handler raised
     }
     return py::make_tuple(std::move(figures), std::move(tables));
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// The tool's formats
 
-namespace gclkgamma::python {
-// report_bindings.cpp: render_format, the report library's formats.
-void addReportBindings(py::module_ &m);
-}  // namespace gclkgamma::python
+namespace report = gclkgamma::report;
+
+// Every format of the tool's --format, by the name formatName() gives it.
+constexpr report::Format kFormats[] = {
+    report::Format::Table, report::Format::Csv, report::Format::Json, report::Format::C,
+    report::Format::Values, report::Format::Mem, report::Format::Coe, report::Format::Mif,
+    report::Format::Ihex, report::Format::Bin, report::Format::Vhdl};
+constexpr report::CType kCTypes[] = {report::CType::Int32, report::CType::Uint16,
+                                     report::CType::Uint32};
+constexpr report::Endian kEndians[] = {report::Endian::Little, report::Endian::Big};
+
+template <typename T, std::size_t N, typename Name>
+T choose(const T (&choices)[N], const std::string &text, Name name, const char *what) {
+    std::string names;
+    for (const T choice : choices) {
+        if (name(choice) == text) {
+            return choice;
+        }
+        names += (names.empty() ? "" : ", ") + std::string(name(choice));
+    }
+    throw py::value_error(std::string(what) + ": '" + text + "' is not one of " + names);
+}
+
+py::list formatNames() {
+    py::list names;
+    for (const report::Format format : kFormats) {
+        names.append(std::string(report::formatName(format)));
+    }
+    return names;
+}
+
+// render(gclk, double_fre, frame_fre, refresh_fre, gammas, merge_bit, delta,
+//        format, c_name, c_type, hex, word_bits, endian) -> bytes: the run
+// computed again (the computation is pure) and written as the tool writes it.
+// Bytes, not str: the bin format is raw bytes (every other one is ASCII).
+py::bytes renderRun(int32_t gclk, std::optional<int32_t> doubleFre, int32_t frameFre,
+                    int32_t refreshFre, const std::vector<float> &gammas, int32_t mergeBit,
+                    int32_t delta, const std::string &format, const std::string &cName,
+                    const std::string &cType, bool hex, int wordBits, const std::string &endian) {
+    if (gammas.size() != 1 && gammas.size() != 3) {
+        throw py::value_error("gammas must hold one exponent or three");
+    }
+    report::FormatOptions options;
+    options.format = choose(kFormats, format, report::formatName, "format");
+    options.cName = cName;
+    options.cType = choose(kCTypes, cType, report::cTypeName, "c_type");
+    options.hex = hex;
+    options.wordBits = wordBits;  // render() refuses a width other than 16 and 32
+    options.endian = choose(kEndians, endian, report::endianName, "endian");
+    report::Run run;
+    run.gclk = gclk;
+    run.doubleFre = doubleFre;
+    run.frameFre = frameFre;
+    run.refreshFre = refreshFre;
+    run.mergeBit = mergeBit;
+    run.delta = delta;
+    for (const float gamma : gammas) {
+        report::Channel channel;
+        channel.gamma = gamma;
+        run.channels.push_back(std::move(channel));
+    }
+    report::Rendered rendered;
+    {
+        const py::gil_scoped_release release;
+        const gclkgamma::FloatEnvGuard floatEnv;
+        report::computeRun(run);
+        rendered = report::render(run, options);
+    }
+    if (!rendered.ok) {
+        throw py::value_error(rendered.error);
+    }
+    return py::bytes(rendered.text);
+}
+
+template <typename T>
+using Column = py::array_t<T, py::array::c_style | py::array::forcecast>;
+
+// sweep_text(json, double_fre, columns...) -> str: the rows as the tool's sweep
+// writes them; figures only for rows whose code is 0.
+std::string sweepText(bool json, const std::optional<Column<int32_t>> &doubleFre,
+                      const Column<int32_t> &gclk, const Column<int32_t> &frameFre,
+                      const Column<int32_t> &refreshFre, const Column<float> &gamma,
+                      const Column<int32_t> &mergeBit, const Column<int32_t> &delta,
+                      const Column<int32_t> &code, const Column<int32_t> &realGrayLevel,
+                      const Column<int32_t> &grayLevelBit, const Column<int64_t> &distinctLevels,
+                      const Column<int64_t> &smallestStep, const Column<int64_t> &largestStep,
+                      const Column<int64_t> &firstAboveZero, const Column<int64_t> &falls,
+                      const Column<int64_t> &outOfRange) {
+    const py::ssize_t rows = gclk.size();
+    for (const py::ssize_t size :
+         {frameFre.size(), refreshFre.size(), gamma.size(), mergeBit.size(), delta.size(),
+          code.size(), realGrayLevel.size(), grayLevelBit.size(), distinctLevels.size(),
+          smallestStep.size(), largestStep.size(), firstAboveZero.size(), falls.size(),
+          outOfRange.size(), doubleFre ? doubleFre->size() : rows}) {
+        if (size != rows) {
+            throw py::value_error("sweep_text: the columns differ in length");
+        }
+    }
+    const report::SweepLayout layout{json, doubleFre.has_value()};
+    std::string out = report::sweepHeader(layout);
+    const py::gil_scoped_release release;
+    for (py::ssize_t r = 0; r < rows; ++r) {
+        report::SweepRow row;
+        row.gclk = gclk.data()[r];
+        if (doubleFre) {
+            row.doubleFre = doubleFre->data()[r];
+        }
+        row.frameFre = frameFre.data()[r];
+        row.refreshFre = refreshFre.data()[r];
+        row.gamma = gamma.data()[r];
+        row.mergeBit = mergeBit.data()[r];
+        row.delta = delta.data()[r];
+        row.code = code.data()[r];
+        row.realGrayLevel = realGrayLevel.data()[r];
+        row.grayLevelBit = grayLevelBit.data()[r];
+        TableFigures figures;
+        figures.distinctLevels = static_cast<int>(distinctLevels.data()[r]);
+        figures.smallestStep = smallestStep.data()[r];
+        figures.largestStep = largestStep.data()[r];
+        figures.firstAboveZero = static_cast<int>(firstAboveZero.data()[r]);
+        figures.fallCount = static_cast<int>(falls.data()[r]);
+        figures.outOfRangeCount = static_cast<int>(outOfRange.data()[r]);
+        if (json && r != 0) {
+            out += ",\n";
+        }
+        report::appendSweepRow(layout, row, row.code == 0 ? &figures : nullptr, out);
+    }
+    out += report::sweepFooter(layout, rows != 0);
+    return out;
+}
+
+// write_file(path, data): the tool's careful writer with the tool's policy
+// for its outputs: a regular file replaced whole through a temporary, keeping
+// its mode; a link followed; a special file written directly.  OSError with
+// the tool's message on failure.
+void writeFile(const std::string &path, const py::bytes &data) {
+    std::string contents = data;
+    std::optional<std::string> error;
+    {
+        const py::gil_scoped_release release;
+        gclkgamma::files::OutputSet files;
+        error = files.add(path, std::move(contents), gclkgamma::files::kOutputPolicy);
+        if (!error) {
+            error = files.commit();
+        }
+    }
+    if (error) {
+        PyErr_SetString(PyExc_OSError, error->c_str());
+        throw py::error_already_set();
+    }
+}
+
+}  // namespace
 
 PYBIND11_MODULE(_gclkgamma, m) {
     m.doc() = "Native part of gclkgamma: rows of settings computed in C++ threads.";
@@ -251,8 +485,10 @@ PYBIND11_MODULE(_gclkgamma, m) {
     m.def("compute_rows", &computeRows, py::arg("settings"), py::arg("gammas"),
           py::arg("threads"), py::arg("tables"),
           "Computes each row of settings (int32 columns gclk, frame_fre, refresh_fre, merge_bit,\n"
-          "delta; float32 gammas) on up to `threads` threads (0: one per hardware thread) with\n"
-          "the GIL released.  Returns (figures, tables): int64 figures of shape (rows,\n"
+          "delta; float32 gammas) on up to `threads` threads (0: one per hardware thread; at\n"
+          "most MAX_THREADS) with the GIL released.  A signal handler that raises meanwhile\n"
+          "(Ctrl-C: KeyboardInterrupt) stops the computation within a few milliseconds and\n"
+          "its exception is raised once every thread has stopped.  Returns (figures, tables): int64 figures of shape (rows,\n"
           "len(FIGURE_COLUMNS)) and, if `tables`, the standard, optimized, cutoff and result\n"
           "tables as int32 of shape (rows, 4, 256), zero past each table's entries.");
 
@@ -266,6 +502,23 @@ PYBIND11_MODULE(_gclkgamma, m) {
         py::arg("multiple"),
         "The GCLK count a frequency multiple of 1, 2, 4 or 8 stands for (0 for any other).");
 
+    m.def("render", &renderRun, py::arg("gclk"), py::arg("double_fre"), py::arg("frame_fre"),
+          py::arg("refresh_fre"), py::arg("gammas"), py::arg("merge_bit"), py::arg("delta"),
+          py::arg("format"), py::arg("c_name"), py::arg("c_type"), py::arg("hex"),
+          py::arg("word_bits"), py::arg("endian"),
+          "The run's tables in one of FORMATS as bytes, as the tool writes them with --force\n"
+          "(--c-name, --c-type and --hex for 'c'; --word-bits and --endian for the memory\n"
+          "formats).  ValueError with the tool's message for what it refuses.");
+    m.def("sweep_text", &sweepText, py::arg("json"), py::arg("double_fre"), py::arg("gclk"),
+          py::arg("frame_fre"), py::arg("refresh_fre"), py::arg("gamma"), py::arg("merge_bit"),
+          py::arg("delta"), py::arg("code"), py::arg("real_gray_level"),
+          py::arg("gray_level_bit"), py::arg("distinct_levels"), py::arg("smallest_step"),
+          py::arg("largest_step"), py::arg("first_above_zero"), py::arg("falls"),
+          py::arg("out_of_range"), "A sweep's rows as the tool's sweep writes them.");
+    m.def("write_file", &writeFile, py::arg("path"), py::arg("data"),
+          "Writes `data` to `path` with the tool's file writer.");
+    m.attr("FORMATS") = formatNames();
+
     m.def("hardware_threads", &defaultThreads,
           "The number of threads compute_rows uses when asked for 0.");
 
@@ -275,7 +528,6 @@ PYBIND11_MODULE(_gclkgamma, m) {
     }
     m.attr("FIGURE_COLUMNS") = names;
     m.attr("TABLE_SIZE") = kTableSize;
+    m.attr("MAX_THREADS") = kMaxThreads;
     m.attr("__version__") = GCLKGAMMA_VERSION_STRING;
-
-    gclkgamma::python::addReportBindings(m);
 }

@@ -53,7 +53,8 @@ def stub_function(name):
 
 
 def test_the_stub_signatures_match_the_functions():
-    for name in ("compute", "sweep", "plot", "error_text"):
+    for name in ("compute", "sweep", "sweep_rows", "sweep_text", "write_sweep", "plot",
+                 "error_text"):
         stub = stub_function(name)
         stub_names = [a.arg for a in stub.args.args + stub.args.kwonlyargs]
         assert stub_names == list(inspect.signature(getattr(gclkgamma, name)).parameters), name

@@ -91,8 +91,12 @@ def test_refusals_and_arguments(tmp_path):
     for bad in ("middle", "LITTLE", None, 1):
         with pytest.raises(ValueError, match="endian"):
             good.to_ihex(endian=bad)
-    with pytest.raises(ValueError, match=r"the extension must be one of \.mem, \.coe"):
-        good.write(tmp_path / "t.csv")
+    # One write() for every format: .csv is the tool's CSV, which takes no word width.
+    good.write(tmp_path / "t.csv")
+    assert (tmp_path / "t.csv").read_text() == good.to_csv()
+    with pytest.raises(ValueError, match="word_bits applies to the memory formats"):
+        good.write(tmp_path / "u.csv", word_bits=32)
+    assert not (tmp_path / "u.csv").exists()
     with pytest.raises(ValueError, match="endian applies to .hex, .ihex and .bin only"):
         good.write(tmp_path / "t.mif", endian="big")
     good.write(str(tmp_path / "T.BIN"), endian="big")

@@ -48,7 +48,7 @@ def expected_row(settings, force):
 
 @pytest.mark.parametrize("force", [False, True])
 def test_rows_are_single_computations_in_grid_order(force):
-    rows = gclkgamma.sweep(**GRID, force=force, as_frame=False)
+    rows = gclkgamma.sweep(**GRID, force=force, keep_rejected=True, as_frame=False)
     settings = grid_settings(GRID)
     assert len(rows) == len(settings) == 3 * 2 * 2 * 3 * 2 * 2
     for row, s in zip(rows, settings):
@@ -79,17 +79,19 @@ def test_the_order_and_the_rows_do_not_depend_on_the_thread_count():
         assert gclkgamma.sweep(**grid, threads=threads, as_frame=False) == one
 
 
-def test_keep_rejected_false_leaves_out_the_rejected_rows():
-    everything = gclkgamma.sweep(**GRID, as_frame=False)
-    kept = gclkgamma.sweep(**GRID, keep_rejected=False, as_frame=False)
+def test_rejected_rows_are_left_out_as_the_tool_leaves_them_out():
+    everything = gclkgamma.sweep(**GRID, keep_rejected=True, as_frame=False)
+    kept = gclkgamma.sweep(**GRID, as_frame=False)
     assert kept == [r for r in everything if r["accepted"]]
     assert kept and len(kept) < len(everything)
+    assert gclkgamma.sweep(**GRID, keep_rejected=False, as_frame=False) == kept
 
 
 def test_tables_are_the_tables_of_compute():
     grid = dict(gclk=[130, 1024], frame_fre=[60, 10], refresh_fre=3840, gamma=[2.2, 5.0])
     for force in (False, True):
-        rows = gclkgamma.sweep(**grid, tables=True, force=force, as_frame=False)
+        rows = gclkgamma.sweep(**grid, tables=True, force=force, keep_rejected=True,
+                               as_frame=False)
         for row, s in zip(rows, grid_settings(grid)):
             t = gclkgamma.compute(**s, force=True)
             for name in ("standard", "optimized", "cutoff", "result"):
@@ -100,17 +102,18 @@ def test_tables_are_the_tables_of_compute():
                 assert row[name].dtype == np.int32 and not row[name].flags.writeable
     # gclk 1024 at frame_fre 10: a gray level the cutoff stage refuses.
     forced = gclkgamma.sweep(gclk=1024, frame_fre=10, refresh_fre=3840, tables=True, force=True,
-                             as_frame=False)
+                             keep_rejected=True, as_frame=False)
     assert forced[0]["result"].shape == (0,) and forced[0]["standard"].shape == (256,)
 
 
 def test_the_data_frame_holds_the_rows_of_the_list():
-    rows = gclkgamma.sweep(**GRID, tables=True, as_frame=False)
-    frame = gclkgamma.sweep(**GRID, tables=True)
+    rows = gclkgamma.sweep(**GRID, tables=True, keep_rejected=True, as_frame=False)
+    frame = gclkgamma.sweep(**GRID, tables=True, keep_rejected=True)
     assert isinstance(frame, pd.DataFrame)
     assert list(frame.columns) == list(rows[0])
     assert len(frame) == len(rows)
-    assert frame["entries"].dtype == "Int64" and frame["falls"].dtype == "Int64"
+    assert frame["entries"].dtype == "Int32" and frame["falls"].dtype == "Int32"
+    assert frame["smallest_step"].dtype == "Int64"
     for k, row in enumerate(rows):
         for name, value in row.items():
             cell = frame[name].iloc[k]
@@ -153,7 +156,9 @@ BAD = [
     (dict(gamma=[2.2, "x"]), TypeError, "gamma[1] must be a real number, not str"),
     (dict(delta=[0, 2**31]), ValueError, "delta[1]: 2147483648 is outside"),
     (dict(refresh_fre=object()), TypeError, "refresh_fre must be a value or an iterable"),
-    (dict(threads=0), ValueError, "threads: 0 is not a positive number of threads"),
+    (dict(threads=0), ValueError, "threads: 0 is not a thread count 1..1024"),
+    (dict(threads=1025), ValueError, "threads: 1025 is not a thread count 1..1024"),
+    (dict(threads=10**6), ValueError, "threads: 1000000 is not a thread count 1..1024"),
     (dict(threads=2.0), TypeError, "threads must be an int"),
     (dict(force=None), TypeError, "force must be a bool"),
     (dict(keep_rejected=0), TypeError, "keep_rejected must be a bool"),

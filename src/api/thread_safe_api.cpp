@@ -7,6 +7,7 @@
 
 #include "float_env/float_env_guard.h"
 #include "gclkgamma.h"
+#include "api/storage_pool.h"
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
 
@@ -69,15 +70,15 @@ GCLKGAMMA_API int gclkgamma_compute(const gclkgamma_settings *settings,
             clearTables(*tables);
             return code;
         }
-        // One allocation per table instead of its growth step by step.
-        for (gclkgamma::Table *table : {&out.standard, &out.optimized, &out.cutoff, &out.result}) {
-            table->reserve(GCLKGAMMA_TABLE_SIZE);
-        }
-        gclkgamma::computeTables(in, out);
-        copyTable(out.standard, tables->standard);
-        copyTable(out.optimized, tables->optimized);
-        copyTable(out.cutoff, tables->cutoff);
-        copyTable(out.result, tables->result);
+        // Tables an earlier call has grown: once warm, the
+        // computation allocates nothing.
+        gclkgamma::PooledStorage storage;
+        const gclkgamma::Tables &computed = storage.tables();
+        gclkgamma::computeTables(in, storage.tables());
+        copyTable(computed.standard, tables->standard);
+        copyTable(computed.optimized, tables->optimized);
+        copyTable(computed.cutoff, tables->cutoff);
+        copyTable(computed.result, tables->result);
         return code;
     } catch (...) {
         // Out of memory: nothing is vouched for.

@@ -46,8 +46,7 @@ int32_t diagnosticCode(const LocalTime &time, int32_t multiplier) noexcept {
 }
 
 void GammaCorrection::process(std::ostream &console, const LocalTimeSource &clock,
-                              const std::filesystem::path &dumpFile,
-                              CutoffMethod cutoffMethod) {
+                              const std::filesystem::path &dumpFile) {
     m_GammaModel = 1;
     runCurveStages(m_GammaValue, m_RealGrayLevel, m_GammaDelta, m_gamma_Standard,
                    m_gamma_Optimize);
@@ -60,7 +59,7 @@ void GammaCorrection::process(std::ostream &console, const LocalTimeSource &cloc
     console.flush();
 
     runCutoffStages(m_MergeBit, m_RealGrayLevel, m_GrayLevelBit, m_gamma_Optimize,
-                    m_gamma_Cutoff, m_gamma_Result, m_workspace, cutoffMethod);
+                    m_gamma_Cutoff, m_gamma_Result);
 
     const std::optional<LocalTime> now = clock ? clock() : std::nullopt;
     if (now && m_Reserve == diagnosticCode(*now)) {

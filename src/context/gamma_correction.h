@@ -54,11 +54,9 @@ public:
     // Runs the whole pipeline.  `console` receives what the exported process()
     // prints to standard output (the trace, and the dump's failure line);
     // `clock` gives the local time for the diagnostic trigger; the dump, when
-    // triggered, is written to `dumpFile`; `cutoffMethod` picks how the
-    // cutoff stage is computed, with the same table either way.
+    // triggered, is written to `dumpFile`.
     void process(std::ostream &console, const LocalTimeSource &clock,
-                 const std::filesystem::path &dumpFile,
-                 CutoffMethod cutoffMethod = CutoffMethod::kFast);
+                 const std::filesystem::path &dumpFile);
 
     bool isGammaCorrectionOverFlag() const noexcept { return m_OverFlag; }
 
@@ -71,8 +69,7 @@ public:
     DumpTables dumpTables() const noexcept;
 
 private:
-    // Working storage of process(), kept so that repeated calls reuse it.
-    Workspace m_workspace;
+    // The trace's text, kept so that repeated calls reuse its storage.
     std::string m_traceText;
 };
 

@@ -1,13 +1,12 @@
 // The computation at the centre of the library: six settings in, the derived
 // values and the four tables out.  No I/O, no global state, no clock; once a
-// Tables and a Workspace have been used they are refilled without allocating,
-// and any number of threads may compute at once on their own objects.
+// Tables has been used it is refilled without allocating, and any number of
+// threads may compute at once on their own objects.
 #pragma once
 
 #include <cstdint>
 
 #include "common/table.h"
-#include "pipeline/cutoff_table.h"
 
 namespace gclkgamma {
 
@@ -33,12 +32,6 @@ struct Tables {
     Table result;
 };
 
-// Storage the cutoff stages reuse from call to call.
-struct Workspace {
-    Table scanOrder;  // built only for the literal cutoff walk
-    CutoffScratch cutoff;
-};
-
 // Derives the real gray level and its bit depth into `tables` and returns
 // the validation code, as a new context's get_ErrorInfo() would; computes
 // nothing else.
@@ -48,9 +41,6 @@ int32_t deriveAndValidate(const Settings &settings, Tables &tables) noexcept;
 // would (a frame frequency of 0 leaves the real gray level at 0), then
 // computes the four tables as process() would, whatever the code: a caller
 // that must not use rejected settings checks the code.  Returns the code.
-int32_t computeTables(const Settings &settings, Tables &tables, Workspace &workspace);
-
-// The same with a workspace of its own.
 int32_t computeTables(const Settings &settings, Tables &tables);
 
 }  // namespace gclkgamma

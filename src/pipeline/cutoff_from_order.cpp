@@ -69,8 +69,7 @@
 #include <stdexcept>
 
 #include "common/int32_arith.h"
-#include "pipeline/cutoff_table.h"
-#include "pipeline/scan_order.h"
+#include "pipeline/cutoff_from_order.h"
 
 namespace gclkgamma {
 namespace {
@@ -232,8 +231,7 @@ int32_t settleOnQuadrant(const ScanShape &shape, int32_t o, Quadrant &s) {
 
 bool buildCutoffTableFromOrder(int32_t bits, int32_t keptLowBits, int32_t realGrayLevel,
                                std::span<const int32_t> optimize, Table &out) {
-    if (bits > kMaxScanOrderBits) {
-        // Beyond the orders the library builds, as buildScanOrder() refuses.
+    if (bits > kMaxCutoffBits) {
         throw std::length_error("scan order bit depth too large");
     }
     ScanShape shape{};

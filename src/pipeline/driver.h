@@ -12,24 +12,15 @@
 
 namespace gclkgamma {
 
-// How the cutoff stage is computed.  Both give the same table; the literal
-// walk is the slow reference that tests and benchmarks compare with.
-enum class CutoffMethod {
-    kFast,
-    kLiteralWalk,
-};
-
 // The standard curve, the optimized curve and the delta on its inner entries.
 void runCurveStages(float gamma, int32_t realGrayLevel, int32_t delta, Table &standard,
                     Table &optimized);
 
 // The cutoff table with the scan order chosen by the merge-bit mode (left as
 // it was when the stage refuses) and the result table scaled from it.  The
-// fast method works from the order's shape and builds no order; the literal
-// walk builds it in `workspace`.
+// stage works from the order's shape and builds no order.
 void runCutoffStages(int32_t mergeBit, int32_t realGrayLevel, int32_t grayLevelBit,
-                     std::span<const int32_t> optimized, Table &cutoff, Table &result,
-                     Workspace &workspace, CutoffMethod method = CutoffMethod::kFast);
+                     std::span<const int32_t> optimized, Table &cutoff, Table &result);
 
 // Adds `delta` (wrapping) to every entry but the first and the last.
 void applyDelta(Table &curve, int32_t delta) noexcept;

@@ -9,19 +9,25 @@
 // again.  Evaluating it all in double moves single entries by one count
 // (gamma 2.8f, L 16384, entry 197 is 7955 here and 7954 in double).
 //
-// The power is the C library's pow, except at the few pairs listed in
-// pow_pins.inc, where the double result lies so close to a single rounding
-// midpoint that two correct libraries could round to different singles;
-// there the single of a correctly rounded pow is used, so every platform
-// gives the same table.
+// For exponents strictly between 1 and 5 (every exponent the validation
+// accepts) the power is the library's own (exact_power.h), which gives the
+// single of a correctly rounded pow at every pair but the few listed in
+// pow_pins.inc: there the double result lies so close to a single rounding
+// midpoint that two correct libraries could round to different singles, and
+// the single of a correctly rounded pow is pinned.  So every platform gives
+// the same table for every accepted exponent.  Other exponents (forced
+// settings only) and NaN take the C library's pow (there are no pins outside
+// 1..5).
 #include "pipeline/standard_curve.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
 #include "common/float_bits.h"
 #include "common/int32_arith.h"
+#include "pipeline/exact_power.h"
 
 namespace gclkgamma {
 namespace {
@@ -57,13 +63,33 @@ std::span<const PowPin> powPinsOf(float gamma) {
     return {first, last};
 }
 
-float standardPower(int code, float gamma) {
-    for (const PowPin &pin : powPinsOf(gamma)) {
-        if (pin.code == code) {
-            return floatOf(pin.powerBits);
-        }
+namespace {
+
+// The powers before the pins.
+void unpinnedPowers(float gamma, std::span<float, kInputCodes> out) {
+    if (exactPowerServes(gamma)) {
+        exactPowers(gamma, out);
+        return;
     }
-    return platformPower(code, static_cast<double>(gamma));
+    const double exponent = static_cast<double>(gamma);
+    for (int i = 0; i < kInputCodes; ++i) {
+        out[static_cast<std::size_t>(i)] = platformPower(i, exponent);
+    }
+}
+
+}  // namespace
+
+void standardPowers(float gamma, std::span<float, kInputCodes> out) {
+    unpinnedPowers(gamma, out);
+    for (const PowPin &pin : powPinsOf(gamma)) {
+        out[static_cast<std::size_t>(pin.code)] = floatOf(pin.powerBits);
+    }
+}
+
+float standardPower(int code, float gamma) {
+    std::array<float, kInputCodes> powers;
+    standardPowers(gamma, powers);
+    return powers[static_cast<std::size_t>(code)];
 }
 
 void buildStandardCurve(float gamma, int32_t realGrayLevel, Table &out) {
@@ -72,22 +98,18 @@ void buildStandardCurve(float gamma, int32_t realGrayLevel, Table &out) {
 
 void buildStandardCurve(float gamma, int32_t realGrayLevel, std::span<const PowPin> pins,
                         Table &out) {
-    out.clear();
-    const double exponent = static_cast<double>(gamma);
+    std::array<float, kInputCodes> powers;
+    unpinnedPowers(gamma, powers);
+    for (const PowPin &pin : pins) {
+        powers[static_cast<std::size_t>(pin.code)] = floatOf(pin.powerBits);
+    }
     const float fullScale = static_cast<float>(realGrayLevel);
-    // The pins come in ascending code, as the loop goes.
-    auto pin = pins.begin();
-    for (int i = 0; i < kInputCodes; ++i) {
-        float p;
-        if (pin != pins.end() && pin->code == i) {
-            p = floatOf(pin->powerBits);
-            ++pin;
-        } else {
-            p = platformPower(i, exponent);
-        }
-        const float product = p * fullScale;
+    // Resizing keeps the storage: no allocation once the table has grown.
+    out.resize(kInputCodes);
+    for (std::size_t i = 0; i < powers.size(); ++i) {
+        const float product = powers[i] * fullScale;
         const float rounded = static_cast<float>(static_cast<double>(product) + 0.5);
-        out.push_back(toInt32(rounded));
+        out[i] = toInt32(rounded);
     }
 }
 

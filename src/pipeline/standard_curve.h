@@ -16,8 +16,8 @@ inline constexpr int kInputCodes = 256;
 void buildStandardCurve(float gamma, int32_t realGrayLevel, Table &out);
 
 // The same with the pinned powers `pins` in place of powPinsOf(gamma): the
-// codes of `pins` (ascending, each at most once, their gamma ignored) take
-// its P, every other code the C library's pow.
+// codes of `pins` (each at most once, their gamma ignored) take its P, every
+// other code the unpinned power (see standardPowers).
 void buildStandardCurve(float gamma, int32_t realGrayLevel, std::span<const PowPin> pins,
                         Table &out);
 
@@ -25,10 +25,13 @@ void buildStandardCurve(float gamma, int32_t realGrayLevel, std::span<const PowP
 // gammas.
 std::span<const PowPin> powPinsOf(float gamma);
 
+// The 256 single powers P that buildStandardCurve uses for `gamma`, entry i
+// for code i: the library's own power for 1 < gamma < 5, the C library's pow
+// for other exponents and NaN, then the pins of powPinsOf(gamma).
+void standardPowers(float gamma, std::span<float, kInputCodes> out);
+
 // The single power P of input code `code` (0 to 255) for exponent `gamma`,
-// as buildStandardCurve uses it: the pinned single where the C library's pow
-// could decide it, single(pow(double(single(code) / 255), double(gamma)))
-// everywhere else.
+// as buildStandardCurve uses it (see standardPowers).
 float standardPower(int code, float gamma);
 
 }  // namespace gclkgamma

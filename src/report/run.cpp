@@ -34,10 +34,9 @@ Settings coreSettings(const Run &run, std::size_t index) {
 }
 
 void computeRun(Run &run) {
-    Workspace workspace;
     for (std::size_t i = 0; i < run.channels.size(); ++i) {
         Channel &channel = run.channels[i];
-        channel.code = computeTables(coreSettings(run, i), channel.tables, workspace);
+        channel.code = computeTables(coreSettings(run, i), channel.tables);
     }
 }
 

@@ -64,6 +64,7 @@
 #include "pipeline/optimized_curve.h"
 #include "pipeline/standard_curve.h"
 #include "pipeline/validation.h"
+#include "reference/cutoff_table.h"
 #include "session_input.h"
 
 #if !defined(__x86_64__)
@@ -286,7 +287,6 @@ struct ReferenceKeyHash {
 // validation.
 const gclkgamma::Tables &referenceFor(const Fields &after, const std::optional<Timing> &timing) {
     static std::unordered_map<ReferenceKey, gclkgamma::Tables, ReferenceKeyHash> cache;
-    static gclkgamma::Workspace workspace;
     const ReferenceKey key{after.gammaBits, after.bits, after.level, after.merge, after.delta};
     if (const auto found = cache.find(key); found != cache.end()) {
         return found->second;
@@ -299,7 +299,7 @@ const gclkgamma::Tables &referenceFor(const Fields &after, const std::optional<T
     if (timing) {
         const gclkgamma::Settings settings{timing->gclk, timing->frame, timing->refresh,
                                            gamma,        after.merge,   after.delta};
-        const int32_t code = gclkgamma::computeTables(settings, reference, workspace);
+        const int32_t code = gclkgamma::computeTables(settings, reference);
         CHECK(reference.realGrayLevel == after.level);
         CHECK(reference.grayLevelBit == after.bits);
         CHECK(code == expectedCodeFor(after.gammaBits, after.level));
@@ -309,8 +309,10 @@ const gclkgamma::Tables &referenceFor(const Fields &after, const std::optional<T
         CHECK(after.bits == 0 && after.level == 0);
         gclkgamma::runCurveStages(gamma, after.level, after.delta, reference.standard,
                                   reference.optimized);
-        gclkgamma::runCutoffStages(after.merge, after.level, after.bits, reference.optimized,
-                                   reference.cutoff, reference.result, workspace);
+        static Table scanOrder;
+        gclkgamma::runCutoffStagesByWalking(after.merge, after.level, after.bits,
+                                            reference.optimized, reference.cutoff,
+                                            reference.result, scanOrder);
     }
 
     // The delta lifts the inner entries of the optimized curve, wrapping,
@@ -578,7 +580,7 @@ private:
         }
 
         gclkgamma::Tables reference;
-        const int32_t referenceCode = gclkgamma::computeTables(settings, reference, workspace_);
+        const int32_t referenceCode = gclkgamma::computeTables(settings, reference);
         CHECK(code == referenceCode);
         CHECK(code == expectedCodeFor(before.gammaBits, reference.realGrayLevel));
         CHECK(out->real_gray_level == reference.realGrayLevel);
@@ -605,7 +607,6 @@ private:
     int processCalls_ = 0;
     int computeCalls_ = 0;
     bool fetchedTable_ = false;
-    gclkgamma::Workspace workspace_;
 };
 
 }  // namespace

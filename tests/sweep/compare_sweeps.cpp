@@ -31,10 +31,10 @@
 
 #include "common/int32_arith.h"
 #include "context/gamma_correction.h"
-#include "pipeline/cutoff_table.h"
+#include "reference/cutoff_table.h"
 #include "pipeline/driver.h"
 #include "pipeline/optimized_curve.h"
-#include "pipeline/scan_order.h"
+#include "reference/scan_order.h"
 #include "pipeline/standard_curve.h"
 #include "sweep_cases.h"
 

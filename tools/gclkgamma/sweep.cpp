@@ -22,6 +22,7 @@
 #include "pipeline/validation.h"
 #include "report/report.h"
 #include "report/settings_csv.h"
+#include "report/sweep_rows.h"
 #include "report/table_figures.h"
 
 namespace gclkgamma::tool {
@@ -202,72 +203,25 @@ uint64_t gridSize(const SweepOptions &o) {
 
 struct RowFormat {
     SweepFormat format = SweepFormat::Csv;
-    bool doubleFre = false;  // a double_fre column after gclk
     bool keepRejected = false;
-    std::vector<std::string> labels;  // the settings file's label columns, first in every row
+    report::SweepLayout layout = {};  // double_fre after gclk
 };
 
-std::string header(const RowFormat &f) {
-    if (f.format == SweepFormat::Json) {
-        return "[\n";
-    }
-    return fmt::format(
-        "gclk,{}frame_fre,refresh_fre,gamma,merge_bit,delta,code,real_gray_level,gray_level_bit,"
-        "distinct_levels,smallest_step,largest_step,first_above_zero,falls,out_of_range\n",
-        f.doubleFre ? "double_fre," : "");
-}
+std::string header(const RowFormat &f) { return report::sweepHeader(f.layout); }
 
 std::string footer(const RowFormat &f, bool anyRow) {
-    if (f.format == SweepFormat::Json) {
-        return anyRow ? "\n]\n" : "]\n";
-    }
-    return {};
+    return report::sweepFooter(f.layout, anyRow);
 }
 
 // Appends one row.  JSON rows are separated by the writer (",\n").
 void appendRow(const RowFormat &f, const SweepSetting &s, int32_t code, const Tables &t,
                std::string &out) {
-    auto it = std::back_inserter(out);
     const bool figures = code == 0 && !t.result.empty();
     const TableFigures fig = figures ? analyzeTable(t.result) : TableFigures{};
-    const std::string gamma = report::formatSingle(s.gamma);
-    if (f.format == SweepFormat::Csv) {
-        fmt::format_to(it, "{},", s.gclk);
-        if (f.doubleFre) {
-            fmt::format_to(it, "{},", s.doubleFre.value_or(0));
-        }
-        fmt::format_to(it, "{},{},{},{},{},{},{},{}", s.frameFre, s.refreshFre, gamma, s.mergeBit,
-                       s.delta, code, t.realGrayLevel, t.grayLevelBit);
-        if (figures) {
-            fmt::format_to(it, ",{},{},{},{},{},{}\n", fig.distinctLevels, fig.smallestStep,
-                           fig.largestStep, fig.firstAboveZero, fig.fallCount,
-                           fig.outOfRangeCount);
-        } else {
-            out += ",,,,,,\n";
-        }
-        return;
-    }
-    fmt::format_to(it, "  {{\"gclk\": {}", s.gclk);
-    if (f.doubleFre) {
-        fmt::format_to(it, ", \"double_fre\": {}", s.doubleFre.value_or(0));
-    }
-    const bool finite = std::isfinite(s.gamma);
-    fmt::format_to(it,
-                   ", \"frame_fre\": {}, \"refresh_fre\": {}, \"gamma\": {}, \"merge_bit\": {}, "
-                   "\"delta\": {}, \"code\": {}, \"real_gray_level\": {}, \"gray_level_bit\": {}",
-                   s.frameFre, s.refreshFre, finite ? gamma : "null", s.mergeBit, s.delta, code,
-                   t.realGrayLevel, t.grayLevelBit);
-    if (figures) {
-        fmt::format_to(it,
-                       ", \"distinct_levels\": {}, \"smallest_step\": {}, \"largest_step\": {}, "
-                       "\"first_above_zero\": {}, \"falls\": {}, \"out_of_range\": {}}}",
-                       fig.distinctLevels, fig.smallestStep, fig.largestStep, fig.firstAboveZero,
-                       fig.fallCount, fig.outOfRangeCount);
-    } else {
-        out +=
-            ", \"distinct_levels\": null, \"smallest_step\": null, \"largest_step\": null, "
-            "\"first_above_zero\": null, \"falls\": null, \"out_of_range\": null}";
-    }
+    const report::SweepRow row{s.gclk,     s.doubleFre, s.frameFre,      s.refreshFre,
+                               s.gamma,    s.mergeBit,  s.delta,         code,
+                               t.realGrayLevel, t.grayLevelBit};
+    report::appendSweepRow(f.layout, row, figures ? &fig : nullptr, out);
 }
 
 // A computed chunk of rows, waiting for its turn to be written.
@@ -448,7 +402,6 @@ private:
 
 void work(Scheduler &scheduler, const RowFormat &format) {
     Tables tables;
-    Workspace workspace;
     std::vector<SweepSetting> settings;
     uint64_t id = 0;
     while (scheduler.take(id, settings)) {
@@ -456,7 +409,7 @@ void work(Scheduler &scheduler, const RowFormat &format) {
         chunk.rows = settings.size();
         for (const SweepSetting &s : settings) {
             const Settings core{s.gclk, s.frameFre, s.refreshFre, s.gamma, s.mergeBit, s.delta};
-            const int32_t code = computeTables(core, tables, workspace);
+            const int32_t code = computeTables(core, tables);
             if (code != 0 && !format.keepRejected) {
                 ++chunk.rejected;
                 continue;
@@ -503,14 +456,14 @@ private:
 int runSweep(const SweepOptions &options) {
     SettingsFile file;
     std::optional<uint64_t> total;
-    RowFormat format{options.format, options.doubleFre, options.keepRejected, {}};
+    RowFormat format{options.format, options.keepRejected,
+                     report::SweepLayout{options.format == SweepFormat::Json, options.doubleFre}};
     if (options.settingsFile) {
         if (const std::string problem = file.open(*options.settingsFile, total); !problem.empty()) {
             fail(problem);
             return kExitFailed;
         }
-        format.doubleFre = file.doubleFre();
-        format.labels = file.labelNames();
+        format.layout.doubleFre = file.doubleFre();
     } else {
         total = gridSize(options);
     }

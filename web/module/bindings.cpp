@@ -7,15 +7,20 @@
 //                           channels: [{gamma, code, gclk, realGrayLevel, grayLevelBit,
 //                           rejection, standard, optimized, cutoff, result}]}, the
 //                           tables as Int32Array, the warnings as the tool prints
-//                           them ("warning: ...").
+//                           them ("warning: ..."), and `settings`, the settings in
+//                           words as the tool's table header names them.
 //   download(input, kind[, options])
-//                           kind "csv" | "json" | "c" | "mem" | "coe" | "mif" | "ihex" |
-//                           "bin" | "vhdl"; options {wordBits: 16 | 32, endian: "little" |
-//                           "big"} for the memory files (default 16, little).  {text}
-//                           with the bytes gclkgamma writes for the same settings with
-//                           --force (--word-bits, --endian), {bytes} as a Uint8Array for
-//                           "bin", or {error} when it writes none (an empty result
-//                           table, a word that cannot hold an entry).
+//                           kind "csv" | "json" | "c" | "values" | "mem" | "coe" |
+//                           "mif" | "ihex" | "bin" | "vhdl" (a --format name);
+//                           options {cName, cType, hex} for "c" (the tool's --c-name,
+//                           --c-type, --hex), {wordBits: 16 | 32, endian: "little" |
+//                           "big"} for the memory files (--word-bits, --endian;
+//                           default 16, little); each may be left out.  {text} with
+//                           the bytes gclkgamma writes for the same settings with
+//                           --force, {bytes} as a Uint8Array for "bin", or {error}
+//                           with the tool's reason when it writes none (an empty
+//                           result table, a name it refuses, a type or a word that
+//                           cannot hold an entry).
 //   computeNumbers(gclk, frameFre, refreshFre, gamma, mergeBit, delta)
 //                           one channel from numbers, for the sweep test.
 //
@@ -24,7 +29,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <map>
+#include <optional>
 #include <string>
 
 #include "page_session.h"
@@ -109,6 +114,7 @@ val compute(val input) {
     out.set("code", page.code);
     out.set("errorText", page.errorText);
     out.set("summary", page.summary);
+    out.set("settings", report::settingsLine(page.run));
     out.set("warnings", stringArray(page.warnings));
     val channels = val::array();
     for (std::size_t i = 0; i < page.run.channels.size(); ++i) {
@@ -125,35 +131,46 @@ val errorValue(const std::string &message) {
 }
 
 val download(val input, std::string kind, val options) {
-    static const std::map<std::string, report::Format> kKinds{
-        {"csv", report::Format::Csv},   {"json", report::Format::Json},
-        {"c", report::Format::C},       {"mem", report::Format::Mem},
-        {"coe", report::Format::Coe},   {"mif", report::Format::Mif},
-        {"ihex", report::Format::Ihex}, {"bin", report::Format::Bin},
-        {"vhdl", report::Format::Vhdl}};
     ParseResult parsed = parseInput(readInput(input));
     if (!parsed.run) {
         return errorsValue(parsed.errors);
     }
-    const auto found = kKinds.find(kind);
-    if (found == kKinds.end()) {
-        return errorValue("unknown download kind '" + kind +
-                          "': csv, json, c, mem, coe, mif, ihex, bin or vhdl");
-    }
     report::FormatOptions format;
-    format.format = found->second;
+    if (const std::optional<report::Format> chosen = downloadFormat(kind)) {
+        format.format = *chosen;
+    } else {
+        return errorValue("unknown download kind '" + kind + "'");
+    }
     if (!options.isUndefined() && !options.isNull()) {
+        if (const std::string name = field(options, "cName"); !name.empty()) {
+            format.cName = name;
+        }
+        if (const std::string type = field(options, "cType"); !type.empty()) {
+            const std::optional<report::CType> chosen = cTypeNamed(type);
+            if (!chosen) {
+                return errorValue("--c-type: '" + type + "' is not one of int32_t, uint16_t, uint32_t");
+            }
+            format.cType = *chosen;
+        }
+        const val hex = options["hex"];
+        format.hex = !hex.isUndefined() && hex.as<bool>();
+        // render() refuses a word width other than 16 and 32.
         const val bits = options["wordBits"];
-        if (!bits.isUndefined()) {
+        if (!bits.isUndefined() && !bits.isNull()) {
             format.wordBits = bits.as<int>();
         }
-        const val endian = options["endian"];
-        if (!endian.isUndefined()) {
-            const std::string order = endian.as<std::string>();
-            if (order != "little" && order != "big") {
-                return errorValue("unknown byte order '" + order + "': little or big");
+        if (const std::string order = field(options, "endian"); !order.empty()) {
+            const std::optional<report::Endian> chosen = endianNamed(order);
+            if (!chosen) {
+                return errorValue("--endian: '" + order + "' is not one of little, big");
             }
-            format.endian = order == "big" ? report::Endian::Big : report::Endian::Little;
+            format.endian = *chosen;
+        }
+    }
+    // The tool refuses a bad name as it reads its options, before computing.
+    if (format.format == report::Format::C) {
+        if (const std::string problem = report::cNameProblem(format.cName); !problem.empty()) {
+            return errorValue("--c-name: " + problem);
         }
     }
     const PageResult page = computePage(std::move(*parsed.run));
@@ -173,7 +190,7 @@ val download(val input, std::string kind, val options) {
     return out;
 }
 
-// download(input, kind) with the default word and byte order.
+// download(input, kind) with the tool's default options.
 val downloadDefault(val input, std::string kind) {
     return download(std::move(input), std::move(kind), val::undefined());
 }

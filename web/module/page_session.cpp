@@ -136,4 +136,39 @@ report::Rendered formatDownload(const report::Run &run, const report::FormatOpti
     return report::render(run, options);
 }
 
+std::optional<report::Format> downloadFormat(const std::string &name) {
+    // Every format of the tool but the aligned table, which is for reading.
+    static constexpr report::Format kDownloads[] = {
+        report::Format::Csv, report::Format::Json, report::Format::C,    report::Format::Values,
+        report::Format::Mem, report::Format::Coe,  report::Format::Mif,  report::Format::Ihex,
+        report::Format::Bin, report::Format::Vhdl};
+    for (const report::Format format : kDownloads) {
+        if (report::formatName(format) == name) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<report::CType> cTypeNamed(const std::string &name) {
+    static constexpr report::CType kTypes[] = {report::CType::Int32, report::CType::Uint16,
+                                               report::CType::Uint32};
+    for (const report::CType type : kTypes) {
+        if (report::cTypeName(type) == name) {
+            return type;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<report::Endian> endianNamed(const std::string &name) {
+    static constexpr report::Endian kOrders[] = {report::Endian::Little, report::Endian::Big};
+    for (const report::Endian order : kOrders) {
+        if (report::endianName(order) == name) {
+            return order;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace gclkgamma::web

@@ -59,9 +59,21 @@ PageResult computePage(report::Run run);
 report::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
                                int32_t mergeBit, int32_t delta);
 
-// The bytes gclkgamma writes for --format csv|json|c|mem|coe|mif|ihex|bin|vhdl
-// (with --force, and --word-bits and --endian as `options` say), or why it
-// writes none.
+// The bytes gclkgamma writes for the format and, as `options` say, --c-name,
+// --c-type and --hex (--format c) or --word-bits and --endian (the memory
+// formats), with --force; or why it writes none.  For --format bin the text
+// holds raw bytes.
 report::Rendered formatDownload(const report::Run &run, const report::FormatOptions &options);
+
+// The format whose --format name is `name` ("csv", "json", "c", "values",
+// "mem", "coe", "mif", "ihex", "bin", "vhdl"), if the page offers it for
+// download.
+std::optional<report::Format> downloadFormat(const std::string &name);
+
+// The element type whose name is `name` ("int32_t", "uint16_t", "uint32_t").
+std::optional<report::CType> cTypeNamed(const std::string &name);
+
+// The byte order whose name is `name` ("little", "big").
+std::optional<report::Endian> endianNamed(const std::string &name);
 
 }  // namespace gclkgamma::web

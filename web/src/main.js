@@ -5,7 +5,7 @@
 import createGclkgammaModule from 'gclkgamma-wasm';
 import { ResultPlot } from './plot.js';
 import { renderTable } from './table.js';
-import { downloadName, moduleInput, queryFromState, stateFromQuery } from './url-state.js';
+import { downloadName, moduleInput, queryFromState, readLink } from './url-state.js';
 
 const $ = (id) => document.getElementById(id);
 const textFields = ['gclk', 'frameFre', 'refreshFre', 'gamma', 'mergeBit', 'delta'];
@@ -14,7 +14,42 @@ const channelNames = ['r', 'g', 'b'];
 let wasm = null;
 let plot = null;
 let last = null;        // {state, result} of the latest computation
-let reference = null;   // the curves kept by Compare
+let reference = null;   // the curves kept by Compare, with the settings they came from
+let linkProblems = [];  // what the tool would refuse in the link, until a field changes
+
+// The downloads the page offers: each a --format of the tool, written by the
+// module with the tool's code.  Another format is one more entry here.
+// cOptions: the C header's name, type and hex apply; memory: the word width
+// (and, for ihex and bin, the byte order) apply, and the button stands with
+// those choices.
+const downloads = [
+  { kind: 'csv', label: 'Download CSV', extension: 'csv', type: 'text/csv' },
+  { kind: 'json', label: 'Download JSON', extension: 'json', type: 'application/json' },
+  { kind: 'values', label: 'Download values', extension: 'txt', type: 'text/plain' },
+  { kind: 'c', label: 'Download C header', extension: 'h', type: 'text/x-c', cOptions: true },
+  { kind: 'mem', label: 'Download Verilog mem', extension: 'mem', type: 'text/plain', memory: true },
+  { kind: 'coe', label: 'Download Xilinx COE', extension: 'coe', type: 'text/plain', memory: true },
+  { kind: 'mif', label: 'Download Intel MIF', extension: 'mif', type: 'text/plain', memory: true },
+  { kind: 'ihex', label: 'Download Intel HEX', extension: 'hex', type: 'text/plain', memory: true },
+  { kind: 'bin', label: 'Download binary', extension: 'bin', type: 'application/octet-stream',
+    memory: true },
+  { kind: 'vhdl', label: 'Download VHDL package', extension: 'vhd', type: 'text/x-vhdl',
+    memory: true },
+];
+
+// Where a download's refusal is shown: beside the choices it depends on.
+const problemOf = (d) => (d.memory ? 'download-refusal' : 'download-problem');
+
+function clearDownloadProblems() {
+  setText('download-problem', '');
+  setText('download-refusal', '');
+}
+
+// How to get the page working when it cannot compute: it must be served over
+// HTTP, from the folder that holds it and its .wasm file.
+const serveHint = 'Serve the folder that holds index.html over HTTP and open the page from ' +
+  'there, for example: cd into that folder, run "python3 -m http.server 8000" and open ' +
+  'http://localhost:8000/';
 
 function readForm() {
   const state = {
@@ -121,45 +156,59 @@ function renderWarnings(warnings) {
 
 // The tool writes no table when a result table is empty (the cutoff stage
 // refused settings computed anyway), in any format: nor does the page.
-// The download buttons: the kind the module writes, the file's extension and
-// type, and whether the word width and byte order apply.
-const downloads = [
-  { id: 'download-csv', kind: 'csv', extension: 'csv', type: 'text/csv' },
-  { id: 'download-json', kind: 'json', extension: 'json', type: 'application/json' },
-  { id: 'download-c', kind: 'c', extension: 'h', type: 'text/x-c' },
-  { id: 'download-mem', kind: 'mem', extension: 'mem', type: 'text/plain', memory: true },
-  { id: 'download-coe', kind: 'coe', extension: 'coe', type: 'text/plain', memory: true },
-  { id: 'download-mif', kind: 'mif', extension: 'mif', type: 'text/plain', memory: true },
-  { id: 'download-ihex', kind: 'ihex', extension: 'hex', type: 'text/plain', memory: true },
-  { id: 'download-bin', kind: 'bin', extension: 'bin', type: 'application/octet-stream', memory: true },
-  { id: 'download-vhdl', kind: 'vhdl', extension: 'vhd', type: 'text/x-vhdl', memory: true },
-];
-
 function setDownloadsEnabled(enabled, result) {
   const empty = enabled && result.channels.some((c) => c.result.length === 0);
-  $('download-refusal').textContent = '';
-  for (const { id } of downloads) {
-    $(id).disabled = !enabled || empty;
-    $(id).title = empty ? 'The cutoff stage refused these settings: there is no result table' : '';
+  for (const d of downloads) {
+    const button = $(`download-${d.kind}`);
+    button.disabled = !enabled || empty;
+    button.title = empty ? 'The cutoff stage refused these settings: there is no result table' : '';
   }
+  clearDownloadProblems();
+}
+
+function clearResults() {
+  for (const id of ['realGrayLevel', 'grayLevelBit', 'effectiveGclk']) setText(id, '–');
+  renderWarnings([]);
+  setText('summary', '');
+  $('table').replaceChildren();
+  plot.clear();
+}
+
+// The link's problems, as a usage error of the tool: nothing is computed.
+function renderLinkProblems() {
+  const status = $('status');
+  status.className = 'status error';
+  status.replaceChildren();
+  const line = (text, cls) => {
+    const p = document.createElement('p');
+    p.textContent = text;
+    if (cls) p.className = cls;
+    status.append(p);
+  };
+  line('The link cannot be read as the tool would read these options:');
+  for (const problem of linkProblems) line(problem, 'detail');
+  line('Correct the link, or change any field to compute from the fields as they are.', 'detail');
 }
 
 function update() {
   const state = readForm();
+  for (const f of [...textFields, 'doubleFre']) $(f).removeAttribute('aria-invalid');
+  if (linkProblems.length > 0) {
+    last = null;
+    renderLinkProblems();
+    clearResults();
+    setDownloadsEnabled(false, null);
+    return;
+  }
   const query = queryFromState(state);
   if (query !== location.search) history.replaceState(null, '', query + location.hash);
-  for (const f of [...textFields, 'doubleFre']) $(f).removeAttribute('aria-invalid');
 
   const result = wasm.compute(moduleInput(state));
   last = { state, result };
   renderStatus(state, result);
   for (const e of result.errors) $(e.field)?.setAttribute('aria-invalid', 'true');
   if (result.errors.length > 0) {
-    for (const id of ['realGrayLevel', 'grayLevelBit', 'effectiveGclk']) setText(id, '–');
-    renderWarnings([]);
-    setText('summary', '');
-    $('table').replaceChildren();
-    plot.clear();
+    clearResults();
     setDownloadsEnabled(false, result);
     return;
   }
@@ -185,28 +234,75 @@ function update() {
   plot.draw(channels, $('compare').checked ? reference : null, state.log);
 }
 
-function download({ kind, extension, type, memory }) {
+// The C header's choices, as the tool's --c-name, --c-type and --hex.
+function cOptions() {
+  return { cName: $('cName').value.trim(), cType: $('cType').value, hex: $('cHex').checked };
+}
+
+// The memory files' choices, as the tool's --word-bits and --endian.
+function memoryOptions() {
+  return { wordBits: Number($('wordBits').value), endian: $('endian').value };
+}
+
+function download(d) {
   if (!last || last.result.errors.length > 0) return;
   const { state } = last;
-  const options = memory ? { wordBits: Number($('wordBits').value), endian: $('endian').value } : {};
-  const answer = wasm.download(moduleInput(state), kind, options);
-  // The tool's reason when it writes nothing (a word that cannot hold an entry).
-  $('download-refusal').textContent = answer.error ?? '';
-  if (answer.error) return;
-  const url = URL.createObjectURL(new Blob([answer.bytes ?? answer.text], { type }));
+  const options = d.cOptions ? cOptions() : d.memory ? memoryOptions() : {};
+  const answer = wasm.download(moduleInput(state), d.kind, options);
+  clearDownloadProblems();
+  // The tool's reason when it writes nothing (a name it refuses, a type or a
+  // word that cannot hold an entry).
+  if (answer.error) {
+    setText(problemOf(d), answer.error);
+    return;
+  }
+  // bin comes as a Uint8Array of raw bytes, every other format as ASCII text.
+  const url = URL.createObjectURL(new Blob([answer.bytes ?? answer.text], { type: d.type }));
   const a = document.createElement('a');
   a.href = url;
-  a.download = downloadName(state, extension);
+  a.download = downloadName(state, d.extension, d.cOptions ? options.cType : '');
   document.body.append(a);
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(url), 1000);
 }
 
+function addDownloadButtons() {
+  for (const d of downloads) {
+    const row = $(d.memory ? 'memory-buttons' : 'download-buttons');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.id = `download-${d.kind}`;
+    button.textContent = d.label;
+    button.disabled = true;
+    button.addEventListener('click', () => download(d));
+    row.append(button);
+  }
+}
+
+// The page cannot compute: say why and what to do, and disable every control
+// (none of them would do anything).
+function cannotWork(reason) {
+  const status = $('status');
+  status.className = 'status error';
+  status.replaceChildren();
+  for (const [text, cls] of [[reason, ''], [serveHint, 'detail']]) {
+    const p = document.createElement('p');
+    p.textContent = text;
+    if (cls) p.className = cls;
+    status.append(p);
+  }
+  for (const control of document.querySelectorAll('input, select, button, textarea')) {
+    control.disabled = true;
+  }
+  document.body.dataset.ready = 'failed';
+}
+
 function wire() {
   const form = $('settings');
   form.addEventListener('input', (event) => {
     const target = event.target;
+    linkProblems = [];
     if (target.type === 'range') {
       $(target.id.replace(/-range$/, '')).value = target.value;
     } else if (textFields.includes(target.id)) {
@@ -215,6 +311,7 @@ function wire() {
     update();
   });
   form.addEventListener('change', (event) => {
+    linkProblems = [];
     if (event.target.name === 'timing') showTiming(event.target.value);
     if (event.target.id === 'doubleFre') {
       for (const option of [...event.target.options]) {
@@ -232,31 +329,49 @@ function wire() {
     const shown = last && last.result.errors.length === 0 &&
       (last.result.code === 0 || last.state.force);
     if ($('compare').checked && shown) {
-      reference = channelsOf(last.result).map((c) => ({ name: c.name, result: c.result }));
+      reference = channelsOf(last.result).map((c) => ({
+        name: c.name, result: c.result, settings: last.result.settings,
+      }));
     }
     update();
   });
-  for (const entry of downloads) $(entry.id).addEventListener('click', () => download(entry));
+  for (const id of ['cName', 'cType', 'cHex']) {
+    $(id).addEventListener('input', () => setText('download-problem', ''));
+  }
   for (const id of ['wordBits', 'endian']) {
-    $(id).addEventListener('change', () => { $('download-refusal').textContent = ''; });
+    $(id).addEventListener('change', () => setText('download-refusal', ''));
   }
   addEventListener('popstate', () => {
-    writeForm(stateFromQuery(location.search));
+    const link = readLink(location.search);
+    linkProblems = link.problems;
+    writeForm(link.state);
     update();
   });
 }
 
 async function start() {
-  writeForm(stateFromQuery(location.search));
+  addDownloadButtons();
+  if (location.protocol === 'file:') {
+    cannotWork('This page cannot work opened as a file (file://): browsers do not run its ' +
+      'WebAssembly module from a file.');
+    return;
+  }
+  const link = readLink(location.search);
+  linkProblems = link.problems;
+  writeForm(link.state);
   plot = new ResultPlot($('plot'));
-  wasm = await createGclkgammaModule();
+  try {
+    wasm = await createGclkgammaModule();
+  } catch (error) {
+    cannotWork(`The page could not load its WebAssembly module (gclkgamma_web.wasm): ${error}. ` +
+      'Nothing can be computed without it.');
+    return;
+  }
   wire();
   update();
   document.body.dataset.ready = 'true';
 }
 
 start().catch((error) => {
-  const status = $('status');
-  status.className = 'status error';
-  status.textContent = `The page could not start its WebAssembly module: ${error}`;
+  cannotWork(`The page could not start: ${error}`);
 });

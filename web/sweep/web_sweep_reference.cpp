@@ -68,7 +68,6 @@ int main(int argc, char **argv) {
 
     uint32_t state = 20240601u;
     gclkgamma::Tables forced;
-    gclkgamma::Workspace workspace;
     int accepted = 0;
     for (int index = 0; index < count; ++index) {
         SweepCase c;
@@ -87,7 +86,7 @@ int main(int argc, char **argv) {
 
         const gclkgamma::Settings settings{c.gclk, c.frame, c.refresh, c.gamma, c.mergeBit,
                                            c.delta};
-        const int32_t coreCode = gclkgamma::computeTables(settings, forced, workspace);
+        const int32_t coreCode = gclkgamma::computeTables(settings, forced);
         if (coreCode != code || forced.realGrayLevel != api.real_gray_level ||
             forced.grayLevelBit != api.gray_level_bit ||
             (code == GCLKGAMMA_OK &&

@@ -1,8 +1,9 @@
 // The page's downloads against the Linux tool, byte for byte, on a few
-// hundred settings: the module's download() for CSV, JSON, the C header and
-// the memory files beside `gclkgamma --format csv|json|c|mem|coe|mif|ihex|bin|vhdl`
-// (the memory files with a word of 16 or 32 bits and either byte order, drawn
-// at random) for the same texts, one gamma or
+// hundred settings: the module's download() for CSV, JSON, values, the C
+// header (with the tool's defaults and with --c-name, --c-type, --hex) and the
+// memory files (with a word of 16 or 32 bits and either byte order, drawn at
+// random) beside `gclkgamma --format csv|json|values|c|mem|coe|mif|ihex|bin|vhdl`
+// for the same texts, one gamma or
 // three, GCLK or double frequency, accepted or rejected (then computed anyway,
 // with --force, as the page does after "Compute anyway").  Where the tool
 // writes nothing (an empty result table) the module must refuse too, with the
@@ -99,20 +100,41 @@ for (let index = 0; index < count; ++index) {
   const forced = page.code !== 0;
   if (forced) ++tally.forced;
   else ++tally.accepted;
-  for (const format of ['csv', 'json', 'c', 'mem', 'coe', 'mif', 'ihex', 'bin', 'vhdl']) {
-    const args = [...toolArguments(s), '--format', format, ...(forced ? ['--force'] : [])];
-    const options = {};
-    if (!['csv', 'json', 'c'].includes(format)) {
+  for (const format of ['csv', 'json', 'values', 'c', 'c-options', 'mem', 'coe', 'mif', 'ihex',
+    'bin', 'vhdl']) {
+    // The C header once with the tool's defaults, once with a name, a type
+    // and hexadecimal as a firmware engineer would choose them (a name the
+    // tool refuses now and then).
+    const options = format === 'c-options'
+      ? { cName: pick(['lut', 'panel_gamma', 'gamma_r2', 'int', 'x_t']),
+          cType: pick(['int32_t', 'uint16_t', 'uint16_t', 'uint32_t']), hex: next(2) === 0 }
+      : {};
+    const kind = format === 'c-options' ? 'c' : format;
+    const flags = format !== 'c-options' ? []
+      : ['--c-name', options.cName, '--c-type', options.cType, ...(options.hex ? ['--hex'] : [])];
+    if (!['csv', 'json', 'values', 'c', 'c-options'].includes(format)) {
       options.wordBits = pick([16, 32]);
-      args.push('--word-bits', String(options.wordBits));
+      flags.push('--word-bits', String(options.wordBits));
       if (format === 'ihex' || format === 'bin') {
         options.endian = pick(['little', 'big']);
-        args.push('--endian', options.endian);
+        flags.push('--endian', options.endian);
       }
     }
+    const args = [...toolArguments(s), '--format', kind, ...flags, ...(forced ? ['--force'] : [])];
     const expected = tool(args);
-    const got = wasm.download(s, format, options);
+    const got = wasm.download(s, kind, options);
     const what = `${describe} ${args.slice(toolArguments(s).length).join(' ')}`;
+    if (expected.status === 2) {
+      // A name the tool refuses as a usage error: the page names the same problem.
+      const reason = expected.stderr.trim().split('\n').pop()
+        .replace(/^gclkgamma: --c-name: /, '').replace(/ \(see gclkgamma --help\)$/, '');
+      ++tally.refused;
+      if (got.error === undefined || !got.error.includes(reason.replace(/^.*?: /, ''))) {
+        failures.push(`${what}: the tool refuses (${reason}), the page says ` +
+          `${got.error === undefined ? 'nothing' : `"${got.error}"`}`);
+      }
+      continue;
+    }
     if (expected.status === 0) {
       ++tally.files;
       const bytes = format === 'bin' ? Buffer.from(got.bytes ?? []) : Buffer.from(got.text ?? '', 'utf8');

@@ -243,3 +243,40 @@ test('texts the tool reads, the page reads alike', async ({ page }) => {
     expect(problems).toEqual([]);
   }
 });
+
+test("the firmware downloads: values and the C header with the tool's name, type and hex",
+  async ({ page }) => {
+    const settings = { gclk: 130, frame: 60, refresh: 960, gamma: '2.2,2.4,2.0', merge: 1 };
+    const problems = await openPage(page, pageUrl(settings));
+    const values = await download(page, 'Download values');
+    expectSameBytes(values.bytes, toolOutput(settings, '--format', 'values'), 'values');
+    expect(values.name).toBe('gclkgamma_gclk130_frame60_refresh960_gamma2.2-2.4-2.0_merge1_delta0.txt');
+
+    await page.getByLabel('Array name').fill('panel_gamma');
+    await page.getByLabel('Element type').selectOption('uint16_t');
+    await page.getByLabel('Hexadecimal').check();
+    const header = await download(page, 'Download C header');
+    expectSameBytes(header.bytes, toolOutput(settings, '--format', 'c', '--c-name', 'panel_gamma',
+      '--c-type', 'uint16_t', '--hex'), 'C header');
+    expect(header.name).toBe(
+      'gclkgamma_gclk130_frame60_refresh960_gamma2.2-2.4-2.0_merge1_delta0_uint16_t.h');
+
+    // What the tool refuses, the page refuses with the tool's words.
+    await page.getByLabel('Array name').fill('int');
+    await page.getByRole('button', { name: 'Download C header' }).click();
+    await expect(page.locator('#download-problem')).toHaveText("--c-name: 'int' is a C keyword");
+    const tool = runTool([...toolArguments(settings), '--format', 'c', '--c-name', 'int']);
+    expect(tool.status).toBe(2);
+    expect(tool.stderr).toContain("--c-name: 'int' is a C keyword");
+
+    await page.getByLabel('Array name').fill('lut');
+    await page.getByRole('textbox', { name: 'Delta', exact: true }).fill('100');
+    await page.getByRole('button', { name: 'Download C header' }).click();
+    const high = { ...settings, delta: 100 };
+    const refused = runTool([...toolArguments(high), '--format', 'c', '--c-name', 'lut',
+      '--c-type', 'uint16_t', '--hex']);
+    expect(refused.status).toBe(1);
+    await expect(page.locator('#download-problem')).toHaveText(
+      refused.stderr.trim().split('\n').pop().replace(/^gclkgamma: /, ''));
+    expect(problems).toEqual([]);
+  });

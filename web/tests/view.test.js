@@ -91,14 +91,30 @@ test('the plot draws the result, the ideal curve, three channels, log axis and C
     await expect.poll(() => legend(page)).toEqual(
       ['result r', 'ideal r', 'result g', 'ideal g', 'result b', 'ideal b']);
 
-    // Compare keeps the current curves as a reference while settings change.
+    // Compare keeps the current curves as a reference while settings change,
+    // labelled with the settings they came from (the tool's table header).
     await page.getByLabel('Compare').check();
     await page.getByRole('textbox', { name: 'Gamma', exact: true }).fill('2.8');
-    await expect.poll(() => legend(page)).toEqual(
-      ['result', 'ideal', 'reference r', 'reference g', 'reference b']);
+    const kept = toolOutput({ gclk: 130, frame: 60, refresh: 960, gamma: '2.2,2.4,2.0' },
+      '--format', 'table').toString('utf8').split('\n')[0];
+    expect(kept).toContain('gamma 2.2/2.4/2 (red/green/blue)');
+    // The current table reaches above 65535: the limit is drawn too.
+    await expect.poll(() => legend(page)).toEqual(['result', 'ideal', `reference r (${kept})`,
+      `reference g (${kept})`, `reference b (${kept})`, '65535 limit']);
+    // Each legend mark is a piece of its line, wider than high: solid result,
+    // dashed ideal, dotted reference and limit.
+    const marks = await page.locator('#plot .u-legend .u-series').evaluateAll((rows) =>
+      rows.filter((row) => row.querySelector('.u-marker') && row.querySelector('.u-label'))
+        .map((row) => {
+          const mark = row.querySelector('.u-marker').getBoundingClientRect();
+          const style = getComputedStyle(row.querySelector('.u-marker'));
+          return [style.borderTopStyle, mark.width > 2 * mark.height];
+        }));
+    expect(marks.slice(-6)).toEqual([['solid', true], ['dashed', true], ['dotted', true],
+      ['dotted', true], ['dotted', true], ['dotted', true]]);
     await page.screenshot({ path: testInfo.outputPath('page-compare.png'), fullPage: true });
     await page.getByLabel('Compare').uncheck();
-    await expect.poll(() => legend(page)).toEqual(['result', 'ideal']);
+    await expect.poll(() => legend(page)).toEqual(['result', 'ideal', '65535 limit']);
     expect(problems).toEqual([]);
   });
 
@@ -142,3 +158,92 @@ test('a link with a setting the page cannot use names it', async ({ page }) => {
   await expect(page.locator('#doubleFre option')).toHaveText(
     ['1 (GCLK 1024)', '2 (GCLK 512)', '4 (GCLK 256)', '8 (GCLK 128)']);
 });
+
+test('the 0 and 65535 limits are drawn when a table crosses them', async ({ page }) => {
+  const settings = { gclk: 130, frame: 60, refresh: 960, gamma: '2.2' };
+  const problems = await openPage(page, pageUrl(settings));
+  await expect.poll(() => legend(page)).toEqual(['result', 'ideal']);
+  await page.getByRole('textbox', { name: 'Delta', exact: true }).fill('100');
+  await expect.poll(() => legend(page)).toEqual(['result', 'ideal', '65535 limit']);
+  await page.getByRole('textbox', { name: 'Delta', exact: true }).fill('-100');
+  await expect.poll(() => legend(page)).toEqual(['result', 'ideal', '0 limit']);
+  // A log axis has no place for 0.
+  await page.getByLabel('Log axis').check();
+  await expect.poll(() => legend(page)).toEqual(['result', 'ideal']);
+  expect(problems).toEqual([]);
+});
+
+test('a long message wraps inside the status box at desktop and phone width', async ({ browser }) => {
+  for (const viewport of [{ width: 1280, height: 900 }, { width: 390, height: 844 }]) {
+    const page = await browser.newPage({ viewport });
+    const problems = await openPage(page, pageUrl({ gclk: 130, frame: 60, refresh: 960, gamma: '2.2' }));
+    await page.getByRole('textbox', { name: 'GCLK', exact: true }).fill('9'.repeat(200));
+    await expect(page.locator('#status')).toContainText('is not a whole decimal number');
+    const box = await page.locator('#status').evaluate((e) => [e.scrollWidth, e.clientWidth]);
+    expect(box[0], `status at ${viewport.width} px`).toBeLessThanOrEqual(box[1]);
+    expect(await page.evaluate(() => document.documentElement.scrollWidth))
+      .toBeLessThanOrEqual(viewport.width);
+    expect(problems).toEqual([]);
+    await page.close();
+  }
+});
+
+test('the keyboard reaches every control, and shows where it is', async ({ page }) => {
+  const problems = await openPage(page, pageUrl({ gclk: 130, frame: 60, refresh: 960, gamma: '2.2' }));
+  const reached = new Map();
+  await page.locator('body').focus();
+  for (let k = 0; k < 60; ++k) {
+    await page.keyboard.press('Tab');
+    const focused = await page.evaluate(() => {
+      const e = document.activeElement;
+      if (!e || e === document.body) return null;
+      const style = getComputedStyle(e);
+      return { id: e.id || e.textContent.trim(), outline: style.outlineStyle,
+        width: parseFloat(style.outlineWidth) };
+    });
+    if (focused) reached.set(focused.id, focused);
+  }
+  const controls = await page.evaluate(() =>
+    [...document.querySelectorAll('input:enabled, select:enabled, button:enabled, summary')]
+      .filter((e) => e.offsetParent !== null && !(e.type === 'radio' && !e.checked))
+      .map((e) => e.id || e.textContent.trim()));
+  expect(controls).toContain('download-c');
+  expect(controls).toContain('cName');
+  for (const id of controls) {
+    expect(reached.has(id), `${id} reached by Tab`).toBe(true);
+    const { outline, width } = reached.get(id);
+    expect(outline, `${id} shows its focus`).not.toBe('none');
+    expect(width).toBeGreaterThanOrEqual(2);
+  }
+  expect(problems).toEqual([]);
+});
+
+test('screenshots of the main views at desktop and phone width hold what must be there',
+  async ({ browser }, testInfo) => {
+    for (const [name, viewport] of [['desktop', { width: 1280, height: 900 }],
+      ['phone', { width: 390, height: 844 }]]) {
+      const page = await browser.newPage({ viewport });
+      const problems = await openPage(page, pageUrl(
+        { gclk: 130, frame: 60, refresh: 960, gamma: '2.2,2.4,2.0', delta: 100 }));
+      await page.getByLabel('Compare').check();
+      await page.getByRole('textbox', { name: 'Gamma', exact: true }).fill('2.6');
+      await expect.poll(() => legend(page)).toHaveLength(2 + 3 + 1);
+      await page.screenshot({ path: testInfo.outputPath(`${name}.png`), fullPage: true });
+      for (const selector of ['#status', '#derived', '#plot canvas', '#plot .u-legend',
+        '#download-buttons button', '.c-options', '#summary', '#settings']) {
+        const boxes = await page.locator(selector).evaluateAll((elements) =>
+          elements.map((e) => e.getBoundingClientRect().toJSON()));
+        expect(boxes.length, `${name}: ${selector}`).toBeGreaterThan(0);
+        for (const box of boxes) {
+          expect(box.width, `${name}: ${selector} has a size`).toBeGreaterThan(0);
+          expect(box.height, `${name}: ${selector} has a size`).toBeGreaterThan(0);
+          expect(box.x + box.width, `${name}: ${selector} within the width`)
+            .toBeLessThanOrEqual(viewport.width + 0.5);
+        }
+      }
+      expect(await page.evaluate(() => document.documentElement.scrollWidth))
+        .toBeLessThanOrEqual(viewport.width);
+      expect(problems).toEqual([]);
+      await page.close();
+    }
+  });

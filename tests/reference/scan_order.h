@@ -1,14 +1,16 @@
+// The scan order itself, as a table: the reference the cutoff stage's
+// selection is checked against (the library never builds it).
 #pragma once
 
 #include <cstdint>
 
 #include "common/table.h"
+#include "pipeline/cutoff_from_order.h"
 
 namespace gclkgamma {
 
-// Largest bit depth buildScanOrder() accepts; the library itself uses 0 and
-// 11..16.
-inline constexpr int32_t kMaxScanOrderBits = 30;
+// Largest bit depth buildScanOrder() accepts, as the cutoff stage.
+inline constexpr int32_t kMaxScanOrderBits = kMaxCutoffBits;
 
 // Empties `table` and fills it with the 2^bits numbers 0 .. 2^bits - 1 in
 // scan order: entry n is n with its `keptLowBits` low bits kept in place and

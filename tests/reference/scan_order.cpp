@@ -4,7 +4,7 @@
 // the frame instead of lighting one long block, which is what keeps low
 // levels from flickering.  Keeping k low bits in place ("merge bits") keeps
 // runs of 2^k neighbouring slots together for drivers that merge them.
-#include "pipeline/scan_order.h"
+#include "reference/scan_order.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,3 +1,7 @@
+// The cutoff stage as first written, over a built scan order: the literal
+// walk and the bitmap method.  The library computes the same tables from
+// the order's shape (pipeline/cutoff_from_order.h); these are the
+// references the tests, the fuzzer and the benchmarks compare it with.
 #pragma once
 
 #include <cstdint>
@@ -27,14 +31,10 @@ bool buildCutoffTable(std::span<const int32_t> scan, int32_t realGrayLevel,
 bool buildCutoffTableByWalking(std::span<const int32_t> scan, int32_t realGrayLevel,
                                std::span<const int32_t> optimize, Table &out);
 
-// The same table as buildScanOrder(bits, keptLowBits, order) followed by
-// buildCutoffTable(order, realGrayLevel, optimize, out, scratch), computed
-// from which values the dropped places hold, without building the order:
-// O(bits) integer operations per entry, wrapping thresholds included, and
-// no allocation once `out` has grown.  Bit depths of 0 or less give the
-// order {0}; above kMaxScanOrderBits it throws std::length_error, as
-// buildScanOrder() does.  See cutoff_from_order.cpp.
-bool buildCutoffTableFromOrder(int32_t bits, int32_t keptLowBits, int32_t realGrayLevel,
-                               std::span<const int32_t> optimize, Table &out);
+// The cutoff and result tables as the driver computes them, with the
+// literal walk over the scan order built in `scanOrder`.
+void runCutoffStagesByWalking(int32_t mergeBit, int32_t realGrayLevel, int32_t grayLevelBit,
+                              std::span<const int32_t> optimized, Table &cutoff, Table &result,
+                              Table &scanOrder);
 
 }  // namespace gclkgamma

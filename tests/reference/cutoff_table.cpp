@@ -32,7 +32,7 @@
 // bit-reversed addresses over N counters, which keep landing in the same
 // cache sets.  Values outside 0 .. N-1, or repeated, take the general path:
 // a sorted copy.
-#include "pipeline/cutoff_table.h"
+#include "reference/cutoff_table.h"
 
 #include <algorithm>
 #include <array>
@@ -41,6 +41,8 @@
 #include <optional>
 
 #include "common/int32_arith.h"
+#include "pipeline/driver.h"
+#include "reference/scan_order.h"
 
 namespace gclkgamma {
 namespace {
@@ -372,6 +374,14 @@ bool buildCutoffTableByWalking(std::span<const int32_t> scan, int32_t realGrayLe
     Table copy(behind.begin(), behind.end());
     walkLiterally(copy, optimize, 0, 0, out);
     return true;
+}
+
+void runCutoffStagesByWalking(int32_t mergeBit, int32_t realGrayLevel, int32_t grayLevelBit,
+                              std::span<const int32_t> optimized, Table &cutoff, Table &result,
+                              Table &scanOrder) {
+    buildScanOrder(grayLevelBit, keptLowBitsFor(mergeBit, realGrayLevel), scanOrder);
+    buildCutoffTableByWalking(scanOrder, realGrayLevel, optimized, cutoff);
+    buildResultTable(cutoff, grayLevelBit, result);
 }
 
 }  // namespace gclkgamma
