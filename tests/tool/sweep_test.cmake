@@ -138,6 +138,45 @@ file(READ "${WORK_DIR}/from-file.csv" from_file)
 run_tool(sweep --gclk 64,130 --frame-fre 60 --refresh-fre 960,1920 --gamma 2.2)
 expect(tool_status EQUAL 0 AND from_file STREQUAL tool_out MESSAGE "settings file rows:\n${from_file}")
 
+# As a spreadsheet writes them (Excel's "CSV UTF-8"): a byte-order mark,
+# CRLF, quoted headers and fields, blanks around fields.  A column the sweep
+# does not know labels the rows: it leads every output row, unchanged (quoted
+# again where it must be).
+string(ASCII 239 187 191 bom)
+file(WRITE "${WORK_DIR}/excel.csv"
+  "${bom}\"panel\",\"refresh_fre\",gclk,\"Frame-Fre\",gamma\r\n\"left, top\",960,64,60,\"2.2\"\r\n\"say \"\"hi\"\"\", 1920 ,64,60,2.2\r\n#2,960,130,60,2.2\r\nplain,\"1920\",130 , 60,2.2\r\n")
+run_tool(sweep --settings excel.csv)
+set(labelled "panel,${columns}\n")
+csv_rows("${from_file}" grid_rows)
+list(GET grid_rows 0 r0)
+list(GET grid_rows 1 r1)
+list(GET grid_rows 3 r3)
+string(APPEND labelled "\"left, top\",${r0}\n\"say \"\"hi\"\"\",${r1}\nplain,${r3}\n")
+expect(tool_status EQUAL 0 AND tool_err STREQUAL empty AND tool_out STREQUAL labelled
+       MESSAGE "a spreadsheet's settings file with a label column:\n${tool_out}\nexpected\n${labelled}")
+run_tool(sweep --settings excel.csv --format json)
+string(JSON first_panel GET "${tool_out}" 0 panel)
+string(JSON second_panel GET "${tool_out}" 1 panel)
+expect(tool_status EQUAL 0 AND first_panel STREQUAL "left, top" AND second_panel STREQUAL "say \"hi\""
+       AND tool_out MATCHES "^\\[\n  {\"panel\": \"left, top\", \"gclk\": 64, "
+       MESSAGE "labels in json rows")
+
+# The sweep's own CSV is a settings file: its result columns are ignored and
+# recomputed, so a filtered sweep runs again to the same rows (here the rows
+# with double-fre multiples, whose gclk column agrees with them, and a label).
+run_tool(sweep --double-fre 2,4 --frame-fre 60 --refresh-fre 960,1920 --gamma 2.2,2.6 --merge-bit 1)
+set(swept "${tool_out}")
+file(WRITE "${WORK_DIR}/swept.csv" "${swept}")
+run_tool(sweep --settings swept.csv)
+expect(tool_status EQUAL 0 AND tool_out STREQUAL swept MESSAGE "the sweep's output as settings:\n${tool_out}")
+string(REGEX REPLACE "\n[^\n]*,2.6,[^\n]*" "" filtered "${swept}")
+file(WRITE "${WORK_DIR}/filtered.csv" "${filtered}")
+run_tool(sweep --settings filtered.csv --keep-rejected)
+expect(tool_status EQUAL 0 AND tool_out STREQUAL filtered MESSAGE "a filtered sweep run again:\n${tool_out}")
+run_tool(sweep --settings excel.csv -o labelled.csv)
+run_tool(sweep --settings labelled.csv)
+expect(tool_status EQUAL 0 AND tool_out STREQUAL labelled MESSAGE "a labelled sweep run again:\n${tool_out}")
+
 # A bad row: a message naming the file and line, exit 1, nothing written.
 file(WRITE "${WORK_DIR}/out.csv" "previous\n")
 foreach(case
@@ -189,7 +228,7 @@ expect(tool_status EQUAL 1
        MESSAGE "a missing settings file")
 
 list_work_dir(names)
-set(expected_names "bad.csv;from-file.csv;out.csv;panels.csv")
+set(expected_names "bad.csv;excel.csv;filtered.csv;from-file.csv;labelled.csv;out.csv;panels.csv;swept.csv")
 expect(names STREQUAL expected_names MESSAGE "left in the work directory: ${names}")
 
 # -o as for a single run: through a symbolic link to its target, keeping the

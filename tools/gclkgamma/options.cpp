@@ -92,11 +92,19 @@ constexpr const char *kSweepFooter =
     "--settings FILE.csv: one setting per row instead of the grid; a header row\n"
     "names the columns like the options (gclk or double-fre, frame-fre,\n"
     "refresh-fre, gamma, merge-bit, delta; '_' for '-' also accepted); missing\n"
-    "columns take the defaults (gamma 3.0, merge-bit 0, delta 0).  Empty lines\n"
-    "and lines starting with '#' are skipped.  A bad row stops the sweep before\n"
-    "anything is written.\n"
+    "columns take the defaults (gamma 3.0, merge-bit 0, delta 0).  The file is\n"
+    "CSV as spreadsheets write it (RFC 4180): a UTF-8 byte-order mark, CRLF,\n"
+    "quoted headers and fields, blanks around fields.  Other columns (a name or\n"
+    "panel) label the rows: they lead every output row, unchanged.  The sweep's\n"
+    "own CSV is a settings file too: its result columns are recomputed.  Empty\n"
+    "lines and lines starting with '#' are skipped; a row may be 65536 bytes\n"
+    "long.  A bad row stops the sweep before anything is written.  --settings -\n"
+    "reads standard input, and a pipe is read likewise: once, as the rows\n"
+    "come; a bad row then stops the sweep where it is found (with -o FILE\n"
+    "nothing is written).\n"
     "\n"
-    "The columns (csv; the same keys in json, one object per row):\n"
+    "The columns (csv; the same keys in json, one object per row), after the\n"
+    "label columns of a settings file:\n"
     "  gclk, double_fre (when the multiples are swept), frame_fre, refresh_fre,\n"
     "  gamma, merge_bit, delta: the setting; code: the library's code (0 accepted);\n"
     "  real_gray_level, gray_level_bit; distinct_levels, smallest_step and\n"
@@ -106,7 +114,8 @@ constexpr const char *kSweepFooter =
     "\n"
     "Rejected settings are counted on stderr, or written with their code and\n"
     "empty figures under --keep-rejected.  A progress bar appears on stderr when\n"
-    "it is a terminal and the sweep takes longer than a second.\n"
+    "it is a terminal and the sweep takes longer than a second (for settings\n"
+    "from a pipe a count of rows, without a total).\n"
     "\n"
     "Exit status: 0 done; 1 a bad settings file or an output that cannot be\n"
     "written; 2 usage error.";
@@ -603,8 +612,9 @@ Parsed<SweepOptions> parseSweepCommandLine(int argc, char **argv) {
     grid.push_back(intAxis("--delta", options.delta, "deltas (default 0)"));
     std::string settingsText;
     auto *settings = app.add_option("--settings", settingsText,
-                                    "a CSV file with one setting per row, instead of the grid")
-                         ->type_name("FILE.csv");
+                                    "a CSV file with one setting per row, instead of the grid\n"
+                                    "(- reads standard input)")
+                         ->type_name("FILE.csv|-");
     auto *format = addChoice<SweepFormat>(app, "--format", options.format,
                                           {{"csv", SweepFormat::Csv}, {"json", SweepFormat::Json}},
                                           "csv (default) or json", "FORMAT");

@@ -204,7 +204,9 @@ uint64_t gridSize(const SweepOptions &o) {
 struct RowFormat {
     SweepFormat format = SweepFormat::Csv;
     bool keepRejected = false;
-    report::SweepLayout layout = {};  // double_fre after gclk
+    // The columns: double_fre after gclk, and a settings file's label
+    // columns first in every row.
+    report::SweepLayout layout = {};
 };
 
 std::string header(const RowFormat &f) { return report::sweepHeader(f.layout); }
@@ -220,7 +222,7 @@ void appendRow(const RowFormat &f, const SweepSetting &s, int32_t code, const Ta
     const TableFigures fig = figures ? analyzeTable(t.result) : TableFigures{};
     const report::SweepRow row{s.gclk,     s.doubleFre, s.frameFre,      s.refreshFre,
                                s.gamma,    s.mergeBit,  s.delta,         code,
-                               t.realGrayLevel, t.grayLevelBit};
+                               t.realGrayLevel, t.grayLevelBit, s.labels};
     report::appendSweepRow(f.layout, row, figures ? &fig : nullptr, out);
 }
 
@@ -464,6 +466,7 @@ int runSweep(const SweepOptions &options) {
             return kExitFailed;
         }
         format.layout.doubleFre = file.doubleFre();
+        format.layout.labelNames = file.labelNames();
     } else {
         total = gridSize(options);
     }
