@@ -180,6 +180,15 @@ std::string parseErrorText(const CLI::App &app, const CLI::ParseError &error) {
                    " cannot be combined: give one of them";
         }
     }
+    if (dynamic_cast<const CLI::ConversionError *>(&error) != nullptr) {
+        // "Could not convert: --force = maybe": a flag given a value.
+        const std::size_t colon = what.find(": ");
+        const std::size_t equals = what.find(" = ");
+        if (colon != std::string::npos && equals != std::string::npos && equals > colon) {
+            return what.substr(colon + 2, equals - colon - 2) + " is a flag: '" +
+                   what.substr(equals + 3) + "' is not a value it takes (give the flag alone)";
+        }
+    }
     if (dynamic_cast<const CLI::RequiresError *>(&error) != nullptr) {
         const std::size_t at = what.find(" requires ");
         if (at != std::string::npos) {
