@@ -276,7 +276,8 @@ CLI::Option *addChoice(CLI::App &app, const std::string &name, T &target,
                        const std::map<std::string, T> &choices, const std::string &help,
                        const std::string &typeName) {
     return addParsed(app, name, help, typeName, [&target, choices](const std::string &text) {
-        const auto found = choices.find(text);
+        // Blanks around a word, as around a number, are no part of it.
+        const auto found = choices.find(std::string(report::trimBlanks(text)));
         if (found != choices.end()) {
             target = found->second;
             return std::string{};
