@@ -235,6 +235,43 @@ TEST_F(CarefulFile, IdentifiesOneFileUnderTwoNames) {
     EXPECT_NE(*identify(at("new.csv"), Links::kFollow), *identify(at("other.csv"), Links::kFollow));
 }
 
+// The sync seam: how often it was called, and whether syncing fails.
+int g_syncs = 0;
+bool g_syncFails = false;
+int countingSync(int) {
+    ++g_syncs;
+    if (g_syncFails) {
+        errno = EIO;
+        return -1;
+    }
+    return 0;
+}
+
+TEST_F(CarefulFile, SyncsTheNewContentsBeforeTheyTakeTheName) {
+    // A lost fsync (a disk that reports the write late) must stop the
+    // replacement: the old file stays, and nothing else is left.
+    writePlain(at("test.gamma"), "old\n", 0644);
+    for (Policy policy : {kDumpPolicy, kOutputPolicy}) {
+        policy.syncFile = countingSync;
+        g_syncs = 0;
+        g_syncFails = false;
+        EXPECT_FALSE(writeFileCarefully(at("test.gamma"), "synced\n", policy));
+        EXPECT_EQ(g_syncs, 1);
+        EXPECT_EQ(contentsOf(at("test.gamma")), "synced\n");
+
+        g_syncs = 0;
+        g_syncFails = true;
+        const std::optional<Failure> failed =
+            writeFileCarefully(at("test.gamma"), "lost\n", policy);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->error, EIO);
+        EXPECT_EQ(g_syncs, 1);
+        EXPECT_EQ(contentsOf(at("test.gamma")), "synced\n");
+        EXPECT_EQ(namesIn(dir_.path()), (std::vector<std::string>{"test.gamma"}));
+    }
+    g_syncFails = false;
+}
+
 TEST_F(CarefulFile, AnOutputSetChangesNothingWhenOneFileFails) {
     writePlain(at("a.csv"), "previous\n", 0644);
     {

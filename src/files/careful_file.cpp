@@ -209,8 +209,8 @@ std::optional<Failure> because(const char *detail) {
 // fsync() reports lost writes (a full or failing disk, a network file
 // system's late error).  A file system that cannot sync at all loses
 // nothing by it.
-bool syncToDisk(int fd) {
-    while (::fsync(fd) != 0) {
+bool syncToDisk(int fd, int (*syncFile)(int)) {
+    while ((syncFile != nullptr ? syncFile(fd) : ::fsync(fd)) != 0) {
         if (errno == EINTR) continue;
         return errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS;
     }
@@ -394,7 +394,7 @@ public:
         }
         // On the disk before the rename makes it the file, so that a crash
         // leaves the old file or the new one, never an empty one.
-        if (way_ != Way::kDirect && !syncToDisk(fd_)) {
+        if (way_ != Way::kDirect && !syncToDisk(fd_, policy_.syncFile)) {
             return fromErrno();
         }
         if (way_ == Way::kTemporary && unnamed_) {

@@ -37,6 +37,10 @@ struct Policy {
     Links links;
     SpecialFiles specialFiles;
     WhenNotReplaceable whenNotReplaceable;
+    // How a written file is made durable before it takes the name: fsync()
+    // unless a test puts its own in, to see that it is called and what a
+    // failure of it does.
+    int (*syncFile)(int fd) = nullptr;
 };
 
 // The diagnostic dump lands in a directory the library does not own: it

@@ -1,4 +1,4 @@
-#include "api/storage_pool.h"
+#include "abi/storage_pool.h"
 
 #include <atomic>
 

@@ -7,7 +7,7 @@
 
 #include "float_env/float_env_guard.h"
 #include "gclkgamma.h"
-#include "api/storage_pool.h"
+#include "abi/storage_pool.h"
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
 
