@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Runs the C interface fuzzer in a scratch working directory.  Inputs that
-# crash or break an invariant are kept in BUILD_DIR/fuzz-artifacts.
+# Runs the fuzzers in a scratch working directory: the C interface fuzzer and
+# the text reader fuzzer (numbers, lists, sweep axes).  Inputs that crash or
+# break an invariant are kept in BUILD_DIR/fuzz-artifacts.
 #
 #     scripts/fuzz.sh [BUILD_DIR] [SECONDS]
-#         A bounded run (default build/fuzz, 60 s) on a copy of the seeds and
-#         the campaign corpus; nothing in the tree changes.
+#         A bounded run (default build/fuzz, 60 s in all) on a copy of the
+#         seeds and the campaign corpus; the text readers get a sixth of the
+#         time (at least 5 s), the C interface the rest.  Nothing in the tree
+#         changes.
 #
 #     scripts/fuzz.sh --jobs N --minutes M [BUILD_DIR]
 #         A campaign: N workers for M minutes (libFuzzer's fork mode), then
@@ -20,7 +23,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -46,11 +49,15 @@ fi
 
 build=$(realpath "${positional[0]:-build/fuzz}")
 fuzzer="$build/tests/fuzz/c_interface_fuzzer"
+text_fuzzer="$build/tests/fuzz/text_reader_fuzzer"
+text_seeds=tests/fuzz/text-corpus
 artifacts="$build/fuzz-artifacts"
 seeds=tests/fuzz/corpus
 campaign_corpus=tests/fuzz/campaign-corpus
 timeout_seconds=10
-[[ -x "$fuzzer" ]] || { echo "fuzz.sh: no fuzzer at $fuzzer (build the fuzz preset)" >&2; exit 2; }
+for target in "$fuzzer" "$text_fuzzer"; do
+  [[ -x "$target" ]] || { echo "fuzz.sh: no fuzzer at $target (build the fuzz preset)" >&2; exit 2; }
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -68,20 +75,31 @@ check_no_dump() {
   fi
 }
 
-if [[ -z "$jobs" ]]; then
-  seconds=${positional[1]:-60}
-  status=0
-  (cd "$work/run" && "$fuzzer" -max_total_time="$seconds" -timeout="$timeout_seconds" \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "$work/corpus") >"$work/log" 2>&1 ||
+# One bounded run of a fuzzer on a corpus directory; its log in $work/$name.log.
+bounded_run() {
+  local name=$1 target=$2 corpus=$3 seconds=$4 status=0
+  (cd "$work/run" && "$target" -max_total_time="$seconds" -timeout="$timeout_seconds" \
+    -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$corpus") >"$work/$name.log" 2>&1 ||
     status=$?
   if ((status != 0)); then
-    tail -n 60 "$work/log"
-    echo "fuzzing FAILED (exit $status); the input is in $artifacts"
+    tail -n 60 "$work/$name.log"
+    echo "fuzzing FAILED ($name, exit $status); the input is in $artifacts"
     exit 1
   fi
+  grep -E '^(Done|stat::)' "$work/$name.log"
+  echo "fuzzing $name: $seconds s, corpus $(ls "$corpus" | wc -l) inputs, clean"
+}
+
+if [[ -z "$jobs" ]]; then
+  seconds=${positional[1]:-60}
+  [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: SECONDS must be a positive integer, got '$seconds'" >&2; exit 2; }
+  text_seconds=$((seconds / 6 > 5 ? seconds / 6 : 5))
+  interface_seconds=$((seconds > text_seconds ? seconds - text_seconds : 1))
+  bounded_run c_interface "$fuzzer" "$work/corpus" "$interface_seconds"
   check_no_dump
-  grep -E '^(Done|stat::)' "$work/log"
-  echo "fuzzing: $seconds s, corpus $(ls "$work/corpus" | wc -l) inputs, clean"
+  mkdir -p "$work/text-corpus"
+  cp "$text_seeds"/* "$work/text-corpus/"
+  bounded_run text_reader "$text_fuzzer" "$work/text-corpus" "$text_seconds"
   exit 0
 fi
 

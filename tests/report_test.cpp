@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "report/number_text.h"
 #include "report/report.h"
+#include "report/settings_csv.h"
 
 namespace gclkgamma::report {
 namespace {
@@ -52,7 +54,8 @@ TEST(NumberText, RealsAreDecimalFormsRoundedOnceToSingle) {
         {"-INF", -inf},      {"Infinity", inf},  {"nan", nan},      {"NaN(0x1f)", nan},
         {"nan(abc_1)", nan}, {"nan(1.5)", std::nullopt}, {"1e-50", 0.0f},    {"", std::nullopt}, {"+", std::nullopt},
         {"+-2", std::nullopt}, {"--2", std::nullopt}, {"0x1p1", std::nullopt},
-        {"2.2 ", std::nullopt}, {" 2.2", std::nullopt}, {"1e", std::nullopt},
+        {"2.2 ", 2.2f}, {" 2.2", 2.2f}, {"\t+2.2\t", 2.2f}, {"2 .2", std::nullopt},
+        {"- 2.2", std::nullopt}, {" ", std::nullopt}, {"2.2\n", std::nullopt}, {"1e", std::nullopt},
         {".", std::nullopt},   {"e5", std::nullopt},  {"2,2", std::nullopt},
     };
     for (const Case &c : cases) {
@@ -73,9 +76,52 @@ TEST(NumberText, IntegersAreWholeDecimals) {
     EXPECT_EQ(parseDecimalInteger("130"), 130);
     EXPECT_EQ(parseDecimalInteger("+060"), 60);
     EXPECT_EQ(parseDecimalInteger("-2147483649"), -2147483649LL);
-    for (const char *bad : {"", "+", "+-1", "1.0", "1e3", " 1", "1 ", "0x10", "99999999999999999999"}) {
+    EXPECT_EQ(parseDecimalInteger(" 512"), 512);
+    EXPECT_EQ(parseDecimalInteger("\t-3 "), -3);
+    for (const char *bad : {"", " ", "+", "+-1", "1.0", "1e3", "1 2", "- 1", "0x10", "99999999999999999999"}) {
         EXPECT_FALSE(parseDecimalInteger(bad).has_value()) << "'" << bad << "'";
     }
+}
+
+// The message every shell shows for a number that is not a 32-bit integer:
+// out of range whatever the number of digits, and the text without blanks.
+TEST(NumberText, Int32MessagesNameTheRange) {
+    const struct {
+        const char *text;
+        std::optional<int32_t> value;
+        const char *error;
+    } cases[] = {
+        {" 512", 512, ""},
+        {"-2147483648", INT32_MIN, ""},
+        {"+2147483647 ", INT32_MAX, ""},
+        {"2147483648", std::nullopt, "2147483648 is outside the accepted range -2147483648..2147483647"},
+        {" 99999999999999999999", std::nullopt,
+         "99999999999999999999 is outside the accepted range -2147483648..2147483647"},
+        {"-123456789012345678901234567890", std::nullopt,
+         "-123456789012345678901234567890 is outside the accepted range -2147483648..2147483647"},
+        {"+00000000000000000000000000000001", 1, ""},
+        {"13.5", std::nullopt, "'13.5' is not a whole decimal number"},
+        {"1 000", std::nullopt, "'1 000' is not a whole decimal number"},
+        {"--5", std::nullopt, "'--5' is not a whole decimal number"},
+        {"", std::nullopt, "'' is not a whole decimal number"},
+    };
+    for (const auto &c : cases) {
+        const Int32Text got = readInt32(c.text);
+        EXPECT_EQ(got.value, c.value) << "'" << c.text << "'";
+        EXPECT_EQ(got.error, c.error) << "'" << c.text << "'";
+    }
+    EXPECT_EQ(wholeHertzHint("59.94"), ": frequencies are whole hertz");
+    EXPECT_EQ(wholeHertzHint(" 6e1"), ": frequencies are whole hertz");
+    for (const char *other : {"60", "99999999999999999999", "abc", "6 0"}) {
+        EXPECT_EQ(wholeHertzHint(other), "") << other;
+    }
+}
+
+TEST(NumberText, ListsSplitAtEverySeparatorWithoutBlanks) {
+    EXPECT_EQ(splitList("2.2, 2.4 ,\t2.6"), (std::vector<std::string>{"2.2", "2.4", "2.6"}));
+    EXPECT_EQ(splitList(" 1.8 : 2.8:0.1", ':'), (std::vector<std::string>{"1.8", "2.8", "0.1"}));
+    EXPECT_EQ(splitList(""), (std::vector<std::string>{""}));
+    EXPECT_EQ(splitList("1,,2"), (std::vector<std::string>{"1", "", "2"}));
 }
 
 TEST(ReportLines, ShortestSingleText) {
@@ -407,6 +453,142 @@ TEST(ReportCompute, ThreeChannelsAsThreeComputations) {
     }
     EXPECT_EQ(run.channels[2].code, 1);
     EXPECT_FALSE(run.accepted());
+}
+
+// Settings files as spreadsheets write them (RFC 4180).
+std::vector<std::vector<std::string>> csvRecords(const std::string &text, std::string *problem = nullptr,
+                                                 uint64_t *line = nullptr,
+                                                 std::size_t limit = kMaxSettingsLine) {
+    std::istringstream in(text);
+    CsvReader reader(in, limit);
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> fields;
+    while (reader.next(fields)) {
+        records.push_back(fields);
+    }
+    if (problem != nullptr) {
+        *problem = reader.problem();
+    }
+    if (line != nullptr) {
+        *line = reader.line();
+    }
+    return records;
+}
+
+TEST(SettingsCsv, RecordsAsSpreadsheetsWriteThem) {
+    using Records = std::vector<std::vector<std::string>>;
+    const struct {
+        const char *name;
+        std::string text;
+        Records records;
+    } cases[] = {
+        {"byte-order mark and CRLF", "\xEF\xBB\xBFgclk,gamma\r\n130,2.2\r\n", {{"gclk", "gamma"}, {"130", "2.2"}}},
+        {"no line end at the end", "a,b\n1,2", {{"a", "b"}, {"1", "2"}}},
+        {"quoted headers and fields", "\"gclk\",\"name\"\n130,\"panel, left\"\n",
+         {{"gclk", "name"}, {"130", "panel, left"}}},
+        {"quotes inside quotes", "\"say \"\"hi\"\"\"\n", {{"say \"hi\""}}},
+        {"a line end inside quotes", "\"two\r\nlines\",x\n", {{"two\r\nlines", "x"}}},
+        {"blanks around fields", " 130 ,\t\"2.2\" , x y \n", {{"130", "2.2", "x y"}}},
+        {"empty fields", ",,\n", {{"", "", ""}}},
+        {"empty and comment lines", "\n# a comment\n  \n  # indented\na\n\r\n", {{"a"}}},
+        {"a lone CR ends a line", "a\rb\r", {{"a"}, {"b"}}},
+        {"bytes that start like a mark", "\xEF" "a\n", {{"\xEF" "a"}}},
+    };
+    for (const auto &c : cases) {
+        std::string problem;
+        EXPECT_EQ(csvRecords(c.text, &problem), c.records) << c.name;
+        EXPECT_EQ(problem, "") << c.name;
+    }
+}
+
+TEST(SettingsCsv, MalformedRecordsNameTheirLine) {
+    const struct {
+        std::string text;
+        uint64_t line;
+        const char *problem;
+    } cases[] = {
+        {"a\n\"open\n", 2, "field 1: a quote is opened and never closed"},
+        {"a\n1,\"x\"y\n", 2, "field 2: text follows its closing quote (write a quote inside quotes as \"\")"},
+        {"a\n\n1,2222222\n", 3, "the row is longer than 8 bytes, the longest a settings row may be"},
+        {"a\n\"12\n345\n6\"\n", 2, "the row is longer than 8 bytes, the longest a settings row may be"},
+    };
+    for (const auto &c : cases) {
+        std::string problem;
+        uint64_t line = 0;
+        csvRecords(c.text, &problem, &line, 8);
+        EXPECT_EQ(problem, c.problem) << c.text;
+        EXPECT_EQ(line, c.line) << c.text;
+    }
+}
+
+// A row past the limit is refused after reading the limit's bytes, not the
+// whole line: memory stays bounded whatever the input.
+TEST(SettingsCsv, ALongRowIsRefusedBeforeItIsRead) {
+    std::istringstream in("gclk\n" + std::string(kMaxSettingsLine * 4, ','));
+    CsvReader reader(in);
+    std::vector<std::string> fields;
+    ASSERT_TRUE(reader.next(fields));
+    EXPECT_FALSE(reader.next(fields));
+    EXPECT_EQ(reader.line(), 2u);
+    EXPECT_NE(reader.problem(), "");
+    EXPECT_LE(static_cast<std::size_t>(in.tellg()), kMaxSettingsLine + 16);
+}
+
+TEST(SettingsCsv, ColumnsLabelsAndTheSweepsOwnOutput) {
+    SettingsColumns columns;
+    // The sweep's own CSV: the results are ignored, gclk and double_fre agree.
+    ASSERT_EQ(parseSettingsHeader({"panel", "gclk", "double_fre", "frame_fre", "refresh_fre", "gamma",
+                                   "code", "out_of_range", "Note"},
+                                  columns),
+              "");
+    EXPECT_EQ(columns.labelNames, (std::vector<std::string>{"panel", "Note"}));
+    EXPECT_TRUE(columns.doubleFre);
+    SettingsRow row;
+    ASSERT_EQ(parseSettingsRow({"left", "512", "2", "60", "960", "2.2", "0", "7", "a, b"}, columns, row), "");
+    EXPECT_EQ(row.gclk, 512);
+    EXPECT_EQ(row.doubleFre, 2);
+    EXPECT_EQ(row.gamma, 2.2f);
+    EXPECT_EQ(row.labels, (std::vector<std::string>{"left", "a, b"}));
+    EXPECT_EQ(parseSettingsRow({"left", "500", "2", "60", "960", "2.2", "0", "7", ""}, columns, row),
+              "gclk 500 is not the GCLK of double-fre 2 (512); give one of them");
+
+    const struct {
+        std::vector<std::string> header;
+        std::vector<std::string> row;
+        const char *problem;
+    } cases[] = {
+        {{"gclk", "frame-fre"}, {}, "the header names no refresh-fre column"},
+        {{"frame-fre", "refresh-fre"}, {}, "the header names no gclk (or double-fre) column"},
+        {{"gclk", "GCLK"}, {}, "the header names the column 'GCLK' twice"},
+        {{"gclk", "", "frame-fre"}, {}, "the header row has an empty column name (column 2)"},
+        {{"gclk", "frame-fre", "refresh-fre"}, {"1", "59.94", "960"},
+         "frame-fre: '59.94' is not a whole decimal number: frequencies are whole hertz"},
+        {{"gclk", "frame-fre", "refresh-fre"}, {"99999999999", "60", "960"},
+         "gclk: 99999999999 is outside the accepted range -2147483648..2147483647"},
+        {{"gclk", "frame-fre", "refresh-fre"}, {"1", "60"}, "2 fields where the header names 3"},
+        {{"double-fre", "frame-fre", "refresh-fre"}, {"3", "60", "960"}, "double-fre: 3 is not one of 1, 2, 4, 8"},
+        {{"gclk", "frame-fre", "refresh-fre", "gamma"}, {"1", "60", "960", "x"}, "gamma: 'x' is not a number"},
+    };
+    for (const auto &c : cases) {
+        const std::string header = parseSettingsHeader(c.header, columns);
+        const std::string problem = !header.empty() ? header : parseSettingsRow(c.row, columns, row);
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
+TEST(SettingsCsv, FieldsAreQuotedOnlyWhenTheyMustBe) {
+    EXPECT_EQ(csvField("panel 1"), "panel 1");
+    EXPECT_EQ(csvField(""), "");
+    EXPECT_EQ(csvField("a, b"), "\"a, b\"");
+    EXPECT_EQ(csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(csvField(" padded"), "\" padded\"");
+    EXPECT_EQ(csvField("two\nlines"), "\"two\nlines\"");
+    EXPECT_EQ(csvField("#1"), "\"#1\"");
+    // What csvField writes reads back as it was.
+    for (const std::string text : {"a, b", "say \"hi\"", " padded ", "two\r\nlines", "#not a comment"}) {
+        EXPECT_EQ(csvRecords(csvField(text) + ",x\n"), (std::vector<std::vector<std::string>>{{text, "x"}}))
+            << text;
+    }
 }
 
 }  // namespace

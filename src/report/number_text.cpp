@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +15,14 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
 }
 
 bool isNanPayload(std::string_view text) {
@@ -28,6 +37,28 @@ bool isNanPayload(std::string_view text) {
 
 }  // namespace
 
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::vector<std::string> splitList(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    for (;;) {
+        const std::size_t end = text.find(separator);
+        parts.emplace_back(trimBlanks(text.substr(0, end)));
+        if (end == std::string_view::npos) {
+            return parts;
+        }
+        text.remove_prefix(end + 1);
+    }
+}
+
 std::optional<std::string_view> withoutPlus(std::string_view text) {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
@@ -39,7 +70,7 @@ std::optional<std::string_view> withoutPlus(std::string_view text) {
 }
 
 std::optional<int64_t> parseDecimalInteger(std::string_view text) {
-    const std::optional<std::string_view> body = withoutPlus(text);
+    const std::optional<std::string_view> body = withoutPlus(trimBlanks(text));
     if (!body || body->empty()) {
         return std::nullopt;
     }
@@ -50,6 +81,35 @@ std::optional<int64_t> parseDecimalInteger(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+Int32Text readInt32(std::string_view text) {
+    const std::string_view shown = trimBlanks(text);
+    const std::optional<int64_t> value = parseDecimalInteger(shown);
+    const bool inRange = value && *value >= INT32_MIN && *value <= INT32_MAX;
+    if (inRange) {
+        return {static_cast<int32_t>(*value), {}};
+    }
+    // Beyond int64 too: still a number, only a large one.
+    std::string_view digits = withoutPlus(shown).value_or(std::string_view{});
+    if (!digits.empty() && digits.front() == '-') {
+        digits.remove_prefix(1);
+    }
+    if (value || allDigits(digits)) {
+        return {std::nullopt,
+                std::string(shown) + " is outside the accepted range -2147483648..2147483647"};
+    }
+    return {std::nullopt, "'" + std::string(shown) + "' is not a whole decimal number"};
+}
+
+std::string wholeHertzHint(std::string_view text) {
+    const std::optional<std::string_view> body = withoutPlus(trimBlanks(text));
+    if (!body || !isDecimalReal(*body)) {
+        return {};
+    }
+    const std::string_view magnitude =
+        !body->empty() && body->front() == '-' ? body->substr(1) : *body;
+    return allDigits(magnitude) ? std::string{} : ": frequencies are whole hertz";
 }
 
 bool isDecimalReal(std::string_view text) {
@@ -91,7 +151,7 @@ bool isDecimalReal(std::string_view text) {
 }
 
 std::optional<float> parseSingle(std::string_view text) {
-    const std::optional<std::string_view> body = withoutPlus(text);
+    const std::optional<std::string_view> body = withoutPlus(trimBlanks(text));
     if (!body || !isDecimalReal(*body)) {
         return std::nullopt;
     }

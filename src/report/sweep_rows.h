@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "report/table_figures.h"
 
@@ -15,6 +16,9 @@ namespace gclkgamma::report {
 struct SweepLayout {
     bool json = false;       // false: CSV under a header row; true: a JSON array
     bool doubleFre = false;  // a double_fre column after gclk
+    // The label columns of a settings file, first in every row, as named
+    // there (CSV quotes them where RFC 4180 needs it; JSON keys).
+    std::vector<std::string> labelNames = {};
 };
 
 struct SweepRow {
@@ -28,6 +32,7 @@ struct SweepRow {
     int32_t code = 0;
     int32_t realGrayLevel = 0;
     int32_t grayLevelBit = 0;
+    std::vector<std::string> labels = {};  // one per layout.labelNames, as read
 };
 
 // What comes before the first row: the CSV header line, or "[\n".

@@ -66,7 +66,7 @@ expect(tool_status EQUAL 1 AND tool_err MATCHES "gclkgamma: cannot write '': the
 file(WRITE "${WORK_DIR}/same.svg" "previous\n")
 file(CREATE_LINK same.svg "${WORK_DIR}/link.svg" SYMBOLIC)
 file(WRITE "${WORK_DIR}/test.gamma" "previous\n")
-foreach(pair "-o;same.svg;--plot;same.svg" "-o;same.svg;--plot;link.svg"
+foreach(pair "--format;csv;-o;same.svg;--plot;same.svg" "--format;csv;-o;same.svg;--plot;link.svg"
              "--format;csv;-o;test.gamma;--dump;.")
   run_tool(${main_job} ${pair})
   file(READ "${WORK_DIR}/same.svg" kept_svg)

@@ -26,6 +26,7 @@ foreach(part "<title>Gamma table: GCLK 130, frame frequency 60, refresh frequenc
              "result table \\(256 distinct levels\\)" "ideal 65536")
   expect(plot_text MATCHES "${part}" MESSAGE "linear plot lacks '${part}'")
 endforeach()
+expect(NOT plot_text MATCHES "16-bit limit" MESSAGE "linear plot draws limits no entry crosses")
 # 256 markers, one per input code.
 string(REGEX MATCHALL "<circle cx=" markers "${plot_text}")
 list(LENGTH markers n)
@@ -44,6 +45,19 @@ expect(n EQUAL 256 MESSAGE "log plot: ${n} markers, expected 255 and one in the 
 check_plot(empty --gclk 2048 --frame-fre 60 --refresh-fre 3840 --force)
 expect(plot_text MATCHES "result table: empty" MESSAGE "empty plot lacks its legend")
 check_plot(negative --gclk 130 --frame-fre -60 --refresh-fre 960 --force)
+# Entries below 0 (--delta -3 at code 1 = -32): both limits drawn.
+check_plot(below_zero ${main_job} --delta -3)
+expect(plot_text MATCHES "<g class=\"limits\"[^\n]*>\n<line [^\n]*/>\n<text [^>]*>16-bit limit 0</text>\n<line [^\n]*/>\n<text [^>]*>16-bit limit 65535</text>"
+       MESSAGE "a plot below 0 lacks the limits 0 and 65535")
+
+# A table above 65535 (the warning's "outside 0..65535"): the limits drawn,
+# on a logarithmic axis the 65535 line alone.
+check_plot(above_16_bits --gclk 2049 --frame-fre 60 --refresh-fre 60)
+expect(plot_text MATCHES ">16-bit limit 0<" AND plot_text MATCHES ">16-bit limit 65535<"
+       MESSAGE "a plot above 65535 lacks the limits")
+check_plot(above_16_bits_log --gclk 2049 --frame-fre 60 --refresh-fre 60 --plot-log)
+expect(NOT plot_text MATCHES ">16-bit limit 0<" AND plot_text MATCHES ">16-bit limit 65535<"
+       MESSAGE "a logarithmic plot above 65535: the 65535 limit alone")
 check_plot(negative_log --gclk 130 --frame-fre -60 --refresh-fre 960 --force --plot-log)
 check_plot(not_a_number --gclk 130 --frame-fre 60 --refresh-fre 960 --gamma nan --force --plot-log)
 

@@ -106,8 +106,13 @@ foreach(case
     "t.json|^{\n  \"version\""
     "t.h|^/\\*\n \\* Gamma-correction table"
     "T.C|^/\\*\n \\* Gamma-correction table"
+    "t.hpp|^/\\*\n \\* Gamma-correction table"
+    "t.HH|^/\\*\n \\* Gamma-correction table"
+    "t.hxx|^/\\*\n \\* Gamma-correction table"
+    "t.cc|^/\\*\n \\* Gamma-correction table"
+    "t.cpp|^/\\*\n \\* Gamma-correction table"
     "t.txt|^0\n16\n32\n"
-    "t.dat|^GCLK 130, frame frequency 60")
+    "no-extension|^GCLK 130, frame frequency 60")
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 name)
   list(GET fields 1 start)

@@ -67,8 +67,10 @@ foreach(k 0 1 5 10 17 23 30 41 47 52 63 70 77 88 95)
            MESSAGE "row ${k} (${row}): the single run says ${tool_err}")
     continue()
   endif()
+  # The values on stdout, the summary beside them on stderr.
   run_tool(${job} --summary --format values)
   expect(tool_status EQUAL 0 MESSAGE "row ${k}: the single run failed")
+  set(summary "${tool_err}")
   string(REGEX MATCH "^([0-9-]+\n)+" values "${tool_out}")
   string(REGEX REPLACE "\n$" "" values "${values}")
   string(REPLACE "\n" ";" values "${values}")
@@ -81,18 +83,18 @@ foreach(k 0 1 5 10 17 23 30 41 47 52 63 70 77 88 95)
     endif()
     math(EXPR i "${i} + 1")
   endforeach()
-  string(REGEX MATCH "([0-9]+) distinct levels" _ "${tool_out}")
+  string(REGEX MATCH "([0-9]+) distinct levels" _ "${summary}")
   set(distinct ${CMAKE_MATCH_1})
-  string(REGEX MATCH "smallest step: (-?[0-9]+)" _ "${tool_out}")
+  string(REGEX MATCH "smallest step: (-?[0-9]+)" _ "${summary}")
   set(smallest ${CMAKE_MATCH_1})
-  string(REGEX MATCH "largest step: (-?[0-9]+)" _ "${tool_out}")
+  string(REGEX MATCH "largest step: (-?[0-9]+)" _ "${summary}")
   set(largest ${CMAKE_MATCH_1})
   set(falls 0)
-  if(tool_out MATCHES "falls ([0-9]+) time")
+  if(summary MATCHES "falls ([0-9]+) time")
     set(falls ${CMAKE_MATCH_1})
   endif()
   set(outside 0)
-  if(tool_out MATCHES "warning: ([0-9]+) entr")
+  if(summary MATCHES "\nwarning: ([0-9]+) entr")
     set(outside ${CMAKE_MATCH_1})
   endif()
   run_tool(${job} --format table)
@@ -136,6 +138,45 @@ file(READ "${WORK_DIR}/from-file.csv" from_file)
 run_tool(sweep --gclk 64,130 --frame-fre 60 --refresh-fre 960,1920 --gamma 2.2)
 expect(tool_status EQUAL 0 AND from_file STREQUAL tool_out MESSAGE "settings file rows:\n${from_file}")
 
+# As a spreadsheet writes them (Excel's "CSV UTF-8"): a byte-order mark,
+# CRLF, quoted headers and fields, blanks around fields.  A column the sweep
+# does not know labels the rows: it leads every output row, unchanged (quoted
+# again where it must be).
+string(ASCII 239 187 191 bom)
+file(WRITE "${WORK_DIR}/excel.csv"
+  "${bom}\"panel\",\"refresh_fre\",gclk,\"Frame-Fre\",gamma\r\n\"left, top\",960,64,60,\"2.2\"\r\n\"say \"\"hi\"\"\", 1920 ,64,60,2.2\r\n#2,960,130,60,2.2\r\nplain,\"1920\",130 , 60,2.2\r\n")
+run_tool(sweep --settings excel.csv)
+set(labelled "panel,${columns}\n")
+csv_rows("${from_file}" grid_rows)
+list(GET grid_rows 0 r0)
+list(GET grid_rows 1 r1)
+list(GET grid_rows 3 r3)
+string(APPEND labelled "\"left, top\",${r0}\n\"say \"\"hi\"\"\",${r1}\nplain,${r3}\n")
+expect(tool_status EQUAL 0 AND tool_err STREQUAL empty AND tool_out STREQUAL labelled
+       MESSAGE "a spreadsheet's settings file with a label column:\n${tool_out}\nexpected\n${labelled}")
+run_tool(sweep --settings excel.csv --format json)
+string(JSON first_panel GET "${tool_out}" 0 panel)
+string(JSON second_panel GET "${tool_out}" 1 panel)
+expect(tool_status EQUAL 0 AND first_panel STREQUAL "left, top" AND second_panel STREQUAL "say \"hi\""
+       AND tool_out MATCHES "^\\[\n  {\"panel\": \"left, top\", \"gclk\": 64, "
+       MESSAGE "labels in json rows")
+
+# The sweep's own CSV is a settings file: its result columns are ignored and
+# recomputed, so a filtered sweep runs again to the same rows (here the rows
+# with double-fre multiples, whose gclk column agrees with them, and a label).
+run_tool(sweep --double-fre 2,4 --frame-fre 60 --refresh-fre 960,1920 --gamma 2.2,2.6 --merge-bit 1)
+set(swept "${tool_out}")
+file(WRITE "${WORK_DIR}/swept.csv" "${swept}")
+run_tool(sweep --settings swept.csv)
+expect(tool_status EQUAL 0 AND tool_out STREQUAL swept MESSAGE "the sweep's output as settings:\n${tool_out}")
+string(REGEX REPLACE "\n[^\n]*,2.6,[^\n]*" "" filtered "${swept}")
+file(WRITE "${WORK_DIR}/filtered.csv" "${filtered}")
+run_tool(sweep --settings filtered.csv --keep-rejected)
+expect(tool_status EQUAL 0 AND tool_out STREQUAL filtered MESSAGE "a filtered sweep run again:\n${tool_out}")
+run_tool(sweep --settings excel.csv -o labelled.csv)
+run_tool(sweep --settings labelled.csv)
+expect(tool_status EQUAL 0 AND tool_out STREQUAL labelled MESSAGE "a labelled sweep run again:\n${tool_out}")
+
 # A bad row: a message naming the file and line, exit 1, nothing written.
 file(WRITE "${WORK_DIR}/out.csv" "previous\n")
 foreach(case
@@ -144,9 +185,11 @@ foreach(case
     "gamma|gclk,frame-fre,refresh-fre,gamma\n130,60,960,2.2\n130,60,960,two\n|bad.csv line 3: gamma: 'two' is not a number"
     "too_large|gclk,frame-fre,refresh-fre\n130,60,2147483648\n|bad.csv line 2: refresh-fre: 2147483648 is outside the accepted range"
     "double_fre|double_fre,frame-fre,refresh-fre\n4,60,960\n3,60,960\n|bad.csv line 3: double-fre: 3 is not one of 1, 2, 4, 8"
-    "unknown_column|gclk,frame-fre,refresh-fre,colour\n|bad.csv line 1: the header names an unknown column 'colour'"
     "missing_column|gclk,refresh-fre\n130,960\n|bad.csv line 1: the header names no frame-fre column"
-    "both_timings|gclk,double-fre,frame-fre,refresh-fre\n|bad.csv line 1: the header names both gclk and double-fre"
+    "timings_disagree|gclk,double-fre,frame-fre,refresh-fre\n512,2,60,960\n500,2,60,960\n|bad.csv line 3: gclk 500 is not the GCLK of double-fre 2 \\(512\\). give one of them"
+    "frame_decimal|gclk,frame-fre,refresh-fre\n130,59.94,960\n|bad.csv line 2: frame-fre: '59.94' is not a whole decimal number: frequencies are whole hertz"
+    "quote_not_closed|gclk,frame-fre,refresh-fre\n130,60,960\n\"130,60,960\n|bad.csv line 3: field 1: a quote is opened and never closed"
+    "quote_then_text|gclk,frame-fre,refresh-fre\n\"130\"0,60,960\n|bad.csv line 2: field 1: text follows its closing quote"
     "repeated_column|gclk,frame-fre,refresh-fre,frame_fre\n|bad.csv line 1: the header names the column 'frame_fre' twice"
     "no_header|# only a comment\n\n|bad.csv has no header row")
   string(REPLACE "|" ";" fields "${case}")
@@ -163,17 +206,29 @@ foreach(case
   run_tool(sweep --settings bad.csv)
   expect(tool_status EQUAL 1 AND tool_out STREQUAL empty MESSAGE "settings file ${name} to stdout")
 endforeach()
+# A row longer than the limit is refused with its line number before it is
+# split (a line of commas once took gigabytes): exit 1, nothing written.
+string(REPEAT "," 70000 commas)
+file(WRITE "${WORK_DIR}/bad.csv" "gclk,frame-fre,refresh-fre\n130,60,960\n${commas}\n")
+run_tool(sweep --settings bad.csv -o out.csv)
+file(READ "${WORK_DIR}/out.csv" kept)
+expect(tool_status EQUAL 1 AND kept STREQUAL "previous\n"
+       AND tool_err MATCHES "^gclkgamma: bad.csv line 3: the row is longer than 65536 bytes, the longest a settings row may be\n$"
+       MESSAGE "a row past the limit")
+# Not a regular file: read once, as it comes (here empty).
 run_tool(sweep --settings /dev/null)
-expect(tool_status EQUAL 1
-       AND tool_err MATCHES "^gclkgamma: the settings file /dev/null is not a regular file"
-       MESSAGE "a settings file that cannot be read twice")
+expect(tool_status EQUAL 1 AND tool_err MATCHES "^gclkgamma: /dev/null has no header row\n$"
+       MESSAGE "an empty stream as settings")
+run_tool(sweep --settings .)
+expect(tool_status EQUAL 1 AND tool_err MATCHES "^gclkgamma: cannot read the settings file .: it is a directory\n$"
+       MESSAGE "a directory as settings")
 run_tool(sweep --settings missing.csv)
 expect(tool_status EQUAL 1
        AND tool_err MATCHES "^gclkgamma: cannot read the settings file missing.csv: No such file"
        MESSAGE "a missing settings file")
 
 list_work_dir(names)
-set(expected_names "bad.csv;from-file.csv;out.csv;panels.csv")
+set(expected_names "bad.csv;excel.csv;filtered.csv;from-file.csv;labelled.csv;out.csv;panels.csv;swept.csv")
 expect(names STREQUAL expected_names MESSAGE "left in the work directory: ${names}")
 
 # -o as for a single run: through a symbolic link to its target, keeping the

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <ios>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,9 +112,28 @@ int runOnce(RunOptions &options) {
     report::Run &run = options.run;
     report::computeRun(run);
 
-    if (!run.accepted()) {
+    // The summary asked for is printed also when --strict fails the run:
+    // that is when it matters.  Beside a machine format on stdout it goes to
+    // stderr, so that stdout stays one file of that format.
+    const std::string summary = options.summary ? report::formatSummary(run) : std::string{};
+    const int summaryFd = options.summaryToStderr ? STDERR_FILENO : STDOUT_FILENO;
+    const auto failStrictly = [&] {
+        if (!summary.empty()) {
+            files::writeAllTo(summaryFd, summary);
+        }
+        return kExitFailed;
+    };
+
+    const bool rejected = !run.accepted();
+    if (rejected) {
         for (const std::string &message : rejections(run)) {
-            fail(options.force ? "warning: " + message + "; computing anyway (--force)" : message);
+            if (!options.force) {
+                fail(message);
+            } else if (options.strict) {
+                fail("error: " + message + " (--strict: nothing written, also with --force)");
+            } else {
+                fail("warning: " + message + "; computing anyway (--force)");
+            }
         }
         if (!options.force) {
             return kExitFailed;
@@ -124,8 +144,8 @@ int runOnce(RunOptions &options) {
         fail(options.strict ? "error: " + problem + " (--strict: nothing written)"
                             : "warning: " + problem);
     }
-    if (options.strict && !problems.empty()) {
-        return kExitFailed;
+    if (options.strict && (rejected || !problems.empty())) {
+        return failStrictly();
     }
     if (options.trace) {
         for (const report::Channel &channel : run.channels) {
@@ -179,8 +199,8 @@ int runOnce(RunOptions &options) {
             return kExitFailed;
         }
     }
-    if (options.summary) {
-        toStdout += (toStdout.empty() ? "" : "\n") + report::formatSummary(run);
+    if (!summary.empty() && summaryFd == STDOUT_FILENO) {
+        toStdout += (toStdout.empty() ? "" : "\n") + summary;
     }
     if (auto error = files.commit()) {
         fail(*error);
@@ -189,6 +209,9 @@ int runOnce(RunOptions &options) {
     if (!toStdout.empty() && !files::writeAllTo(STDOUT_FILENO, toStdout)) {
         fail(std::string("cannot write to standard output: ") + std::strerror(errno));
         return kExitFailed;
+    }
+    if (!summary.empty() && summaryFd == STDERR_FILENO) {
+        files::writeAllTo(STDERR_FILENO, summary);
     }
     return kExitOk;
 }
@@ -201,6 +224,9 @@ int main(int argc, char **argv) {
     // Where a temporary file cannot be unnamed, an interrupted run still
     // leaves none behind.
     gclkgamma::files::removeTemporariesOnSignal();
+    // Standard input (a settings file "-") is read through its buffer, not
+    // a C stdio call per byte.
+    std::ios::sync_with_stdio(false);
     if (argc >= 2 && std::string_view(argv[1]) == "sweep") {
         Parsed<SweepOptions> parsed = parseSweepCommandLine(argc - 1, argv + 1);
         if (!parsed.options) {

@@ -21,21 +21,27 @@ constexpr const char *kDescription =
     "settings at once.";
 
 constexpr const char *kFooter =
-    "How the timing gives the table:\n"
+    "How the timing gives the table, in a datasheet's terms:\n"
     "  The frame frequency is the rate of new pictures (e.g. 60 Hz).  The refresh\n"
     "  frequency is how often per second the driver scans the current picture out\n"
-    "  to the LEDs (e.g. 960 Hz: 16 refreshes per frame), and in each refresh\n"
-    "  period it can light a pixel for up to GCLK grayscale-clock cycles.  Over one\n"
-    "  frame a pixel can so be lit for refresh * GCLK / frame cycles, and the table\n"
-    "  spreads the input codes 0..255 over\n"
+    "  to the LEDs (e.g. 960 Hz).  Datasheets split a frame into sub-periods, one\n"
+    "  per refresh: sub-periods = refresh / frame (960 / 60 = 16).  In each one a\n"
+    "  scan line gets a PWM segment of GCLK grayscale-clock cycles: GCLK is the\n"
+    "  datasheet's segment length, the longest a pixel can be lit in one\n"
+    "  sub-period.  Over one frame a pixel can so be lit for sub-periods *\n"
+    "  segment length = refresh * GCLK / frame cycles, and the table spreads the\n"
+    "  input codes 0..255 over\n"
     "\n"
     "      real gray level = refresh * GCLK / frame - 1      (must be 10..65536)\n"
     "\n"
-    "  counts.  The bit depth is the smallest of 11..16 bits that holds the real\n"
-    "  gray level (up to 2048: 11, up to 4096: 12, ..., above 32768: 16), and the\n"
-    "  result values are scaled up to 16 bits: result = cutoff * 2^(16 - depth).\n"
-    "  Example: GCLK 130, frame 60, refresh 960 give 960 * 130 / 60 - 1 = 2079\n"
-    "  counts, 12 bits, results in steps of 16.\n"
+    "  counts per frame.  The bit depth is the smallest of 11..16 bits that holds\n"
+    "  the real gray level (up to 2048: 11, up to 4096: 12, ..., above 32768: 16),\n"
+    "  and the result values are scaled up to 16 bits:\n"
+    "  result = cutoff * 2^(16 - depth).  Frequencies are whole hertz.\n"
+    "  Example: a datasheet's segment length of 130 GCLK cycles and 16\n"
+    "  sub-periods at 60 frames per second are --gclk 130 --frame-fre 60\n"
+    "  --refresh-fre 960 (16 * 60): 960 * 130 / 60 - 1 = 2079 counts per frame,\n"
+    "  12 bits, results in steps of 16.\n"
     "  --double-fre M is the driver's frequency-multiplication setting: the\n"
     "  grayscale clock runs M times per refresh period over a shorter count, so\n"
     "  M = 1, 2, 4, 8 stands for GCLK 1024, 512, 256, 128.\n"
@@ -53,21 +59,25 @@ constexpr const char *kFooter =
     "  curve in gray levels (--plot draws both) ends at L * 2^(16 - depth).\n"
     "\n"
     "Output: the table goes to stdout, or to FILE with -o (-o - is stdout); the\n"
-    "format follows FILE's extension (.csv, .json, .h or .c, .txt for values,\n"
-    ".mem, .coe, .mif, .hex or .ihex, .bin, .vhd or .vhdl) when --format is\n"
-    "not given.  When --plot, --summary or --dump is given without --format\n"
-    "or -o, the table is not printed.  The summary goes to stdout, after the\n"
-    "table if that is printed too (not after --format bin, whose bytes are\n"
-    "never written to a terminal).  All files of one run are written together\n"
-    "or, after any failure, none of them.\n"
+    "format follows FILE's extension (.csv, .json, .h .hpp .hh .hxx .c .cc .cpp\n"
+    "for C, .txt for values, .mem, .coe, .mif, .hex or .ihex, .bin, .vhd or\n"
+    ".vhdl; a name without extension gets the table) when --format is not\n"
+    "given; another extension needs --format.  When --plot, --summary or --dump\n"
+    "is given without --format or -o, the table is not printed.  The summary\n"
+    "goes to stdout, after the text table if that is printed too; when the\n"
+    "table goes to stdout in another format, the summary goes to stderr, so\n"
+    "that stdout stays one file of that format.  All files of one run are\n"
+    "written together or, after any failure, none of them.\n"
     "Three gammas (--gamma R,G,B) give a red, a green and a blue table.\n"
     "\n"
     "Warnings (stderr, one line each): a result table that falls, or that has\n"
-    "entries outside 0..65535.  --strict makes them errors.\n"
+    "entries outside 0..65535.  --strict makes them errors, and also settings\n"
+    "the library rejects when --force computes them; the summary is still\n"
+    "printed when asked for.\n"
     "\n"
     "Exit status: 0 done (also with warnings); 1 settings the library rejects\n"
-    "(without --force), a warning under --strict, or an output that cannot be\n"
-    "written; 2 usage error.";
+    "(without --force, or with --force and --strict), a warning under --strict,\n"
+    "or an output that cannot be written; 2 usage error.";
 
 constexpr const char *kSweepDescription =
     "gclkgamma sweep evaluates many settings and writes one row per setting: the\n"
@@ -82,11 +92,19 @@ constexpr const char *kSweepFooter =
     "--settings FILE.csv: one setting per row instead of the grid; a header row\n"
     "names the columns like the options (gclk or double-fre, frame-fre,\n"
     "refresh-fre, gamma, merge-bit, delta; '_' for '-' also accepted); missing\n"
-    "columns take the defaults (gamma 3.0, merge-bit 0, delta 0).  Empty lines\n"
-    "and lines starting with '#' are skipped.  A bad row stops the sweep before\n"
-    "anything is written.\n"
+    "columns take the defaults (gamma 3.0, merge-bit 0, delta 0).  The file is\n"
+    "CSV as spreadsheets write it (RFC 4180): a UTF-8 byte-order mark, CRLF,\n"
+    "quoted headers and fields, blanks around fields.  Other columns (a name or\n"
+    "panel) label the rows: they lead every output row, unchanged.  The sweep's\n"
+    "own CSV is a settings file too: its result columns are recomputed.  Empty\n"
+    "lines and lines starting with '#' are skipped; a row may be 65536 bytes\n"
+    "long.  A bad row stops the sweep before anything is written.  --settings -\n"
+    "reads standard input, and a pipe is read likewise: once, as the rows\n"
+    "come; a bad row then stops the sweep where it is found (with -o FILE\n"
+    "nothing is written).\n"
     "\n"
-    "The columns (csv; the same keys in json, one object per row):\n"
+    "The columns (csv; the same keys in json, one object per row), after the\n"
+    "label columns of a settings file:\n"
     "  gclk, double_fre (when the multiples are swept), frame_fre, refresh_fre,\n"
     "  gamma, merge_bit, delta: the setting; code: the library's code (0 accepted);\n"
     "  real_gray_level, gray_level_bit; distinct_levels, smallest_step and\n"
@@ -96,39 +114,124 @@ constexpr const char *kSweepFooter =
     "\n"
     "Rejected settings are counted on stderr, or written with their code and\n"
     "empty figures under --keep-rejected.  A progress bar appears on stderr when\n"
-    "it is a terminal and the sweep takes longer than a second.\n"
+    "it is a terminal and the sweep takes longer than a second (for settings\n"
+    "from a pipe a count of rows, without a total).\n"
     "\n"
     "Exit status: 0 done; 1 a bad settings file or an output that cannot be\n"
     "written; 2 usage error.";
 
+// Which command a message is about: its help, and its usage line for a
+// command line that lacks what the command needs.
+struct Command {
+    const char *help;
+    const char *usage;
+};
+constexpr Command kRunCommand{
+    "gclkgamma --help",
+    "usage: gclkgamma (--gclk N | --double-fre M) --frame-fre HZ --refresh-fre HZ\n"
+    "                 [--gamma X[,G,B]] [--format FORMAT] [-o FILE] [options]\n"};
+constexpr Command kSweepCommand{
+    "gclkgamma sweep --help",
+    "usage: gclkgamma sweep (--gclk A | --double-fre A) --frame-fre A --refresh-fre A\n"
+    "                       [--gamma A] [--merge-bit A] [--delta A] [options]\n"
+    "       gclkgamma sweep --settings FILE.csv|- [options]\n"};
+
+// A message that starts with this marker lacks required options: the usage
+// line follows it.
+constexpr std::string_view kMissing = "\x01";
+
 // Prints a usage error as every message of the tool is printed.
-int usageError(const std::string &message) {
-    std::cerr << "gclkgamma: " << message << " (see gclkgamma --help)\n";
+int usageError(const Command &command, std::string message) {
+    const bool missing = message.starts_with(kMissing);
+    if (missing) {
+        message.erase(0, kMissing.size());
+    }
+    std::cerr << "gclkgamma: " << message << " (see " << command.help << ")\n";
+    if (missing) {
+        std::cerr << command.usage;
+    }
     return kExitUsage;
+}
+
+// CLI11's own refusals in the tool's words.
+std::string parseErrorText(const CLI::App &app, const CLI::ParseError &error) {
+    const std::string what = error.what();
+    if (dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr) {
+        const std::vector<std::string> extras = app.remaining();
+        std::string first = extras.empty() ? what : extras.front();
+        if (first.starts_with("-")) {
+            return "unknown option " + first;
+        }
+        return "unexpected argument '" + first + "': every value follows its option";
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch *>(&error) != nullptr) {
+        const std::string name = what.substr(0, what.find(':'));
+        for (const CLI::Option *option : app.get_options()) {
+            if (option->check_name(name)) {
+                return name + " needs a value: " + name + " " + option->get_type_name();
+            }
+        }
+        return name + " needs a value";
+    }
+    if (dynamic_cast<const CLI::ExcludesError *>(&error) != nullptr) {
+        const std::size_t at = what.find(" excludes ");
+        if (at != std::string::npos) {
+            return what.substr(0, at) + " and " + what.substr(at + 10) +
+                   " cannot be combined: give one of them";
+        }
+    }
+    if (dynamic_cast<const CLI::ConversionError *>(&error) != nullptr) {
+        // "Could not convert: --force = maybe": a flag given a value.
+        const std::size_t colon = what.find(": ");
+        const std::size_t equals = what.find(" = ");
+        if (colon != std::string::npos && equals != std::string::npos && equals > colon) {
+            return what.substr(colon + 2, equals - colon - 2) + " is a flag: '" +
+                   what.substr(equals + 3) + "' is not a value it takes (give the flag alone)";
+        }
+    }
+    if (dynamic_cast<const CLI::RequiresError *>(&error) != nullptr) {
+        const std::size_t at = what.find(" requires ");
+        if (at != std::string::npos) {
+            return what.substr(0, at) + " applies to " + what.substr(at + 10) + " only: give " +
+                   what.substr(at + 10) + " too";
+        }
+    }
+    return what;
 }
 
 // Runs CLI11 and turns its exceptions into exit statuses.  `check` runs after
 // a successful parse and returns a message for a combination it refuses.
-int parseWith(CLI::App &app, int argc, char **argv, const std::function<std::string()> &check) {
+int parseWith(CLI::App &app, const Command &command, int argc, char **argv,
+              const std::function<std::string()> &check) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &error) {
         if (error.get_exit_code() == 0) {
             return app.exit(error);  // --help, --version
         }
-        return usageError(error.what());
+        return usageError(command, parseErrorText(app, error));
     }
     // Every option once: a repeated one would silently override.
     for (const CLI::Option *option : app.get_options()) {
         if (option->count() > 1) {
-            return usageError(option->get_name() + " is given " + std::to_string(option->count()) +
-                              " times; give it once");
+            return usageError(command, option->get_name() + " is given " +
+                                           std::to_string(option->count()) + " times; give it once");
         }
     }
     if (const std::string problem = check(); !problem.empty()) {
-        return usageError(problem);
+        return usageError(command, problem);
     }
     return -1;
+}
+
+// "A, B and C are required" for the options a command line lacks, marked for
+// the usage line.
+std::string missingText(const std::vector<std::string> &names) {
+    std::string text(kMissing);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text + (names.size() == 1 ? " is required" : " are required");
 }
 
 // An option whose text is parsed once, straight into its target.
@@ -147,15 +250,24 @@ CLI::Option *addParsed(CLI::App &app, const std::string &name, const std::string
         ->type_name(typeName);
 }
 
+// The message for a text that is not a whole number; a frequency adds that
+// frequencies are whole hertz when the text is a real number such as 59.94.
+std::string int32Error(const Int32Parse &parsed, const std::string &text, bool frequency) {
+    return frequency && !parsed.value ? parsed.error + report::wholeHertzHint(text) : parsed.error;
+}
+
+enum class Unit { kCount, kHertz };
+
 CLI::Option *addInt32(CLI::App &app, const std::string &name, int32_t &target,
-                      const std::string &help) {
-    return addParsed(app, name, help, "N", [&target](const std::string &text) {
-        const Int32Parse parsed = parseInt32(text);
-        if (parsed.value) {
-            target = *parsed.value;
-        }
-        return parsed.error;
-    });
+                      const std::string &help, Unit unit = Unit::kCount) {
+    return addParsed(app, name, help, unit == Unit::kHertz ? "HZ" : "N",
+                     [&target, unit](const std::string &text) {
+                         const Int32Parse parsed = parseInt32(text);
+                         if (parsed.value) {
+                             target = *parsed.value;
+                         }
+                         return int32Error(parsed, text, unit == Unit::kHertz);
+                     });
 }
 
 // A word option: the text must be one of the map's keys.
@@ -164,7 +276,8 @@ CLI::Option *addChoice(CLI::App &app, const std::string &name, T &target,
                        const std::map<std::string, T> &choices, const std::string &help,
                        const std::string &typeName) {
     return addParsed(app, name, help, typeName, [&target, choices](const std::string &text) {
-        const auto found = choices.find(text);
+        // Blanks around a word, as around a number, are no part of it.
+        const auto found = choices.find(std::string(report::trimBlanks(text)));
         if (found != choices.end()) {
             target = found->second;
             return std::string{};
@@ -192,10 +305,17 @@ std::string lowerExtension(const std::filesystem::path &path) {
     return ext;
 }
 
+constexpr const char *kFormatNames = "table, csv, json, c, values, mem, coe, mif, ihex, bin, vhdl";
+constexpr const char *kFormatExtensions =
+    ".csv .json .h .hpp .hh .hxx .c .cc .cpp .txt .mem .coe .mif .hex .ihex .bin .vhd .vhdl";
+
 std::optional<report::Format> formatForExtension(const std::filesystem::path &path) {
     static const std::map<std::string, report::Format> kByExtension{
         {".csv", report::Format::Csv},   {".json", report::Format::Json},
         {".h", report::Format::C},       {".c", report::Format::C},
+        {".hpp", report::Format::C},     {".hh", report::Format::C},
+        {".hxx", report::Format::C},     {".cc", report::Format::C},
+        {".cpp", report::Format::C},
         {".txt", report::Format::Values}, {".mem", report::Format::Mem},
         {".coe", report::Format::Coe},   {".mif", report::Format::Mif},
         {".hex", report::Format::Ihex},  {".ihex", report::Format::Ihex},
@@ -215,137 +335,7 @@ Destination destinationOf(const std::string &text) {
     return Destination{std::filesystem::path(text)};
 }
 
-// "1.8" -> 18 with 1 decimal; nullopt for anything but [+-]digits[.digits].
-struct Decimal {
-    int64_t units;
-    int decimals;
-};
-std::optional<Decimal> parsePlainDecimal(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    int64_t units = 0;
-    int decimals = -1;
-    bool digits = false;
-    for (const char c : text) {
-        if (c == '.' && decimals < 0) {
-            decimals = 0;
-            continue;
-        }
-        if (c < '0' || c > '9' || units > 100000000000000LL) {
-            return std::nullopt;
-        }
-        units = units * 10 + (c - '0');
-        digits = true;
-        decimals += decimals >= 0 ? 1 : 0;
-    }
-    if (!digits || decimals > 9) {
-        return std::nullopt;
-    }
-    return Decimal{negative ? -units : units, decimals < 0 ? 0 : decimals};
-}
-
-std::vector<std::string> splitOn(const std::string &text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t begin = 0;
-    for (;;) {
-        const std::size_t end = text.find(separator, begin);
-        parts.push_back(text.substr(begin, end == std::string::npos ? end : end - begin));
-        if (end == std::string::npos) {
-            return parts;
-        }
-        begin = end + 1;
-    }
-}
-
-constexpr uint64_t kMaxAxis = uint64_t{1} << 40;
-
-// A sweep axis of integers: "N", "A,B,C" or "START:STOP[:STEP]".
-std::string parseIntAxis(const std::string &text, IntAxis &axis) {
-    axis = IntAxis{};
-    if (text.find(':') != std::string::npos) {
-        const std::vector<std::string> parts = splitOn(text, ':');
-        if (parts.size() > 3) {
-            return "'" + text + "' is not START:STOP or START:STOP:STEP";
-        }
-        std::vector<int32_t> ends;
-        for (const std::string &part : parts) {
-            const Int32Parse parsed = parseInt32(part);
-            if (!parsed.value) {
-                return "in '" + text + "': " + parsed.error;
-            }
-            ends.push_back(*parsed.value);
-        }
-        const int64_t step = ends.size() == 3 ? ends[2] : 1;
-        if (step <= 0) {
-            return "in '" + text + "': the step must be positive";
-        }
-        if (ends[1] < ends[0]) {
-            return "in '" + text + "': STOP lies below START";
-        }
-        axis.start = ends[0];
-        axis.step = step;
-        axis.count = static_cast<uint64_t>((int64_t{ends[1]} - ends[0]) / step) + 1;
-        return {};
-    }
-    for (const std::string &part : splitOn(text, ',')) {
-        const Int32Parse parsed = parseInt32(part);
-        if (!parsed.value) {
-            return parsed.error;
-        }
-        axis.values.push_back(*parsed.value);
-    }
-    return {};
-}
-
-std::string parseGammaAxis(const std::string &text, GammaAxis &axis) {
-    axis = GammaAxis{};
-    if (text.find(':') != std::string::npos) {
-        const std::vector<std::string> parts = splitOn(text, ':');
-        if (parts.size() != 3) {
-            return "'" + text + "' is not START:STOP:STEP";
-        }
-        std::vector<Decimal> ends;
-        int decimals = 0;
-        for (const std::string &part : parts) {
-            const std::optional<Decimal> parsed = parsePlainDecimal(part);
-            if (!parsed) {
-                return "in '" + text + "': '" + part +
-                       "' is not a plain decimal number (digits and one '.')";
-            }
-            ends.push_back(*parsed);
-            decimals = std::max(decimals, parsed->decimals);
-        }
-        for (Decimal &end : ends) {
-            for (; end.decimals < decimals; ++end.decimals) {
-                end.units *= 10;
-            }
-        }
-        if (ends[2].units <= 0) {
-            return "in '" + text + "': the step must be positive";
-        }
-        if (ends[1].units < ends[0].units) {
-            return "in '" + text + "': STOP lies below START";
-        }
-        axis.start = ends[0].units;
-        axis.step = ends[2].units;
-        axis.decimals = decimals;
-        axis.count = static_cast<uint64_t>((ends[1].units - ends[0].units) / ends[2].units) + 1;
-        if (axis.count > kMaxAxis) {
-            return "'" + text + "' has too many values";
-        }
-        return {};
-    }
-    for (const std::string &part : splitOn(text, ',')) {
-        if (!parseSingle(part)) {
-            return "'" + part + "' is not a number";
-        }
-        axis.values.push_back(part);
-    }
-    return {};
-}
+using report::splitList;
 
 std::string checkPlotFile(const std::filesystem::path &plot) {
     if (lowerExtension(plot) != ".svg") {
@@ -355,33 +345,6 @@ std::string checkPlotFile(const std::filesystem::path &plot) {
 }
 
 }  // namespace
-
-std::string GammaAxis::at(uint64_t k) const {
-    if (!values.empty()) {
-        return values[k];
-    }
-    const int64_t units = start + static_cast<int64_t>(k) * step;
-    const int64_t magnitude = units < 0 ? -units : units;
-    std::string digits = std::to_string(magnitude);
-    if (decimals > 0) {
-        if (digits.size() <= static_cast<std::size_t>(decimals)) {
-            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
-        }
-        digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
-    }
-    return (units < 0 ? "-" : "") + digits;
-}
-
-Int32Parse parseInt32(const std::string &text) {
-    const std::optional<int64_t> value = parseDecimalInteger(text);
-    if (!value) {
-        return {std::nullopt, "'" + text + "' is not a whole decimal number"};
-    }
-    if (*value < std::numeric_limits<int32_t>::min() || *value > std::numeric_limits<int32_t>::max()) {
-        return {std::nullopt, text + " is outside the accepted range -2147483648..2147483647"};
-    }
-    return {static_cast<int32_t>(*value), {}};
-}
 
 Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
     CLI::App app{kDescription, "gclkgamma"};
@@ -401,8 +364,9 @@ Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
 
     const std::string timing = "Display timing";
     auto *gclk = addInt32(app, "--gclk", run.gclk,
-                          "GCLK: grayscale-clock cycles per refresh period, the\n"
-                          "longest a pixel can be lit in one refresh")
+                          "GCLK: the datasheet's segment length, grayscale-clock\n"
+                          "cycles per PWM segment (one per refresh, or\n"
+                          "sub-period), the longest a pixel is lit in one")
                      ->group(timing);
     auto *doubleFreOption =
         addChoice<int32_t>(app, "--double-fre", doubleFre, {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}},
@@ -413,11 +377,13 @@ Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
     gclk->excludes(doubleFreOption);
     doubleFreOption->excludes(gclk);
     auto *frame = addInt32(app, "--frame-fre", run.frameFre,
-                           "frame frequency: new pictures per second (e.g. 60)")
+                           "frame frequency: new pictures per second, whole\n"
+                           "hertz (e.g. 60)", Unit::kHertz)
                       ->group(timing);
     auto *refresh = addInt32(app, "--refresh-fre", run.refreshFre,
                              "refresh frequency: times per second the driver shows\n"
-                             "the current frame (e.g. 960, 16 refreshes per frame)")
+                             "the current frame, whole hertz (e.g. 960: 16\n"
+                             "sub-periods per frame at 60)", Unit::kHertz)
                         ->group(timing);
 
     const std::string curve = "Curve";
@@ -427,9 +393,9 @@ Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
                             "R,G,B give a table per colour channel",
                             "X[,G,B]",
                             [&run](const std::string &text) {
-                                const std::vector<std::string> parts = splitOn(text, ',');
+                                const std::vector<std::string> parts = splitList(text, ',');
                                 if (parts.size() != 1 && parts.size() != 3) {
-                                    return "'" + text + "' has " + std::to_string(parts.size()) +
+                                    return "'" + std::string(report::trimBlanks(text)) + "' has " + std::to_string(parts.size()) +
                                            " values; give one, or three (red,green,blue)";
                                 }
                                 run.channels.clear();
@@ -460,7 +426,8 @@ Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
         ->group(curve);
     app.add_flag("--strict", options.strict,
                  "treat the warnings (a table that falls or leaves\n"
-                 "0..65535) as errors: exit 1, nothing written")
+                 "0..65535) and, with --force, the library's rejection as\n"
+                 "errors: exit 1, nothing written but the summary")
         ->group(curve);
 
     const std::string output = "Output";
@@ -557,14 +524,18 @@ Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
         ->group(output);
 
     const auto check = [&]() -> std::string {
+        std::vector<std::string> missing;
         if (gclk->count() == 0 && doubleFreOption->count() == 0) {
-            return "--gclk or --double-fre is required";
+            missing.emplace_back("--gclk or --double-fre");
         }
         if (frame->count() == 0) {
-            return "--frame-fre is required";
+            missing.emplace_back("--frame-fre");
         }
         if (refresh->count() == 0) {
-            return "--refresh-fre is required";
+            missing.emplace_back("--refresh-fre");
+        }
+        if (!missing.empty()) {
+            return missingText(missing);
         }
         if (doubleFreOption->count() != 0) {
             run.doubleFre = doubleFre;
@@ -573,8 +544,13 @@ Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
         if (outputFile->count() != 0) {
             options.output = destinationOf(outputText);
             if (format->count() == 0 && options.output.file) {
+                const std::string ext = lowerExtension(*options.output.file);
                 if (const auto byExtension = formatForExtension(*options.output.file)) {
                     options.format.format = *byExtension;
+                } else if (!ext.empty()) {
+                    return "-o " + options.output.file->string() + ": the extension " + ext +
+                           " names no format; give --format (" + kFormatNames +
+                           ") or an extension of one (" + kFormatExtensions + ")";
                 }
             }
         }
@@ -605,14 +581,12 @@ Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
         }
         const bool otherOutput = plot->count() != 0 || summary->count() != 0 || dump->count() != 0;
         options.printTable = format->count() != 0 || outputFile->count() != 0 || !otherOutput;
-        if (options.printTable && options.format.format == report::Format::Bin &&
-            !options.output.file && summary->count() != 0) {
-            return "--summary cannot follow the bytes of --format bin on stdout; write them with "
-                   "-o FILE";
-        }
+        // A machine format on stdout stays one file of that format.
+        options.summaryToStderr = options.printTable && !options.output.file &&
+                                  options.format.format != report::Format::Table;
         return {};
     };
-    const int status = parseWith(app, argc, argv, check);
+    const int status = parseWith(app, kRunCommand, argc, argv, check);
     if (status >= 0) {
         return {std::nullopt, status};
     }
@@ -627,17 +601,19 @@ Parsed<SweepOptions> parseSweepCommandLine(int argc, char **argv) {
 
     SweepOptions options;
     options.jobs = std::max(1u, std::thread::hardware_concurrency());
-    const auto intAxis = [&app](const std::string &name, IntAxis &axis, const std::string &help) {
-        return addParsed(app, name, help, "V|A,B|START:STOP[:STEP]",
-                         [&axis](const std::string &text) { return parseIntAxis(text, axis); });
+    const auto intAxis = [&app](const std::string &name, IntAxis &axis, const std::string &help,
+                                Unit unit = Unit::kCount) {
+        return addParsed(app, name, help, "V|A,B|START:STOP[:STEP]", [&axis, unit](const std::string &text) {
+            return parseIntAxis(text, axis, unit == Unit::kHertz);
+        });
     };
     std::vector<CLI::Option *> grid;
     grid.push_back(intAxis("--gclk", options.gclk, "GCLK values"));
     grid.push_back(intAxis("--double-fre", options.gclk, "--double-fre multiples (1, 2, 4, 8) instead"));
     grid[0]->excludes(grid[1]);
     grid[1]->excludes(grid[0]);
-    grid.push_back(intAxis("--frame-fre", options.frameFre, "frame frequencies"));
-    grid.push_back(intAxis("--refresh-fre", options.refreshFre, "refresh frequencies"));
+    grid.push_back(intAxis("--frame-fre", options.frameFre, "frame frequencies", Unit::kHertz));
+    grid.push_back(intAxis("--refresh-fre", options.refreshFre, "refresh frequencies", Unit::kHertz));
     grid.push_back(addParsed(app, "--gamma", "gamma exponents (default 3.0)", "X|A,B|START:STOP:STEP",
                              [&options](const std::string &text) {
                                  return parseGammaAxis(text, options.gamma);
@@ -646,8 +622,9 @@ Parsed<SweepOptions> parseSweepCommandLine(int argc, char **argv) {
     grid.push_back(intAxis("--delta", options.delta, "deltas (default 0)"));
     std::string settingsText;
     auto *settings = app.add_option("--settings", settingsText,
-                                    "a CSV file with one setting per row, instead of the grid")
-                         ->type_name("FILE.csv");
+                                    "a CSV file with one setting per row, instead of the grid\n"
+                                    "(- reads standard input)")
+                         ->type_name("FILE.csv|-");
     auto *format = addChoice<SweepFormat>(app, "--format", options.format,
                                           {{"csv", SweepFormat::Csv}, {"json", SweepFormat::Json}},
                                           "csv (default) or json", "FORMAT");
@@ -678,14 +655,20 @@ Parsed<SweepOptions> parseSweepCommandLine(int argc, char **argv) {
             }
             options.settingsFile = std::filesystem::path(settingsText);
         } else {
+            std::vector<std::string> missing;
             if (grid[0]->count() == 0 && grid[1]->count() == 0) {
-                return "sweep: --gclk or --double-fre is required (or --settings FILE.csv)";
+                missing.emplace_back("--gclk or --double-fre");
             }
             if (grid[2]->count() == 0) {
-                return "sweep: --frame-fre is required (or --settings FILE.csv)";
+                missing.emplace_back("--frame-fre");
             }
             if (grid[3]->count() == 0) {
-                return "sweep: --refresh-fre is required (or --settings FILE.csv)";
+                missing.emplace_back("--refresh-fre");
+            }
+            if (!missing.empty()) {
+                std::string text = missingText(missing);
+                text.insert(kMissing.size(), "sweep: ");
+                return text + " (or --settings FILE.csv)";
             }
             options.doubleFre = grid[1]->count() != 0;
             if (options.doubleFre) {
@@ -724,7 +707,7 @@ Parsed<SweepOptions> parseSweepCommandLine(int argc, char **argv) {
         }
         return {};
     };
-    const int status = parseWith(app, argc, argv, check);
+    const int status = parseWith(app, kSweepCommand, argc, argv, check);
     if (status >= 0) {
         return {std::nullopt, status};
     }

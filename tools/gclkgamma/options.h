@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "report/axis_text.h"
 #include "report/number_text.h"
 #include "report/report.h"
 
@@ -36,33 +38,13 @@ struct RunOptions {
     bool force = false;
     bool strict = false;
     bool summary = false;
+    bool summaryToStderr = false;  // the table goes to stdout in a machine format
     bool trace = false;
 };
 
-// One axis of a sweep: a list of values, or START:STOP:STEP.
-struct IntAxis {
-    std::vector<int32_t> values;
-    int64_t start = 0;
-    int64_t step = 1;
-    uint64_t count = 0;  // of the range; 0 when `values` holds the list
-    uint64_t size() const { return values.empty() ? count : values.size(); }
-    int32_t at(uint64_t k) const {
-        return values.empty() ? static_cast<int32_t>(start + static_cast<int64_t>(k) * step)
-                              : values[k];
-    }
-};
-
-// The gamma axis: decimal texts, listed or generated exactly from a decimal
-// range (1.8:2.8:0.1 gives "1.8", "1.9", ..., "2.8", never 2.5000000000000004).
-struct GammaAxis {
-    std::vector<std::string> values;
-    int64_t start = 0;  // in units of 10^-decimals
-    int64_t step = 1;
-    int decimals = 0;
-    uint64_t count = 0;
-    uint64_t size() const { return values.empty() ? count : values.size(); }
-    std::string at(uint64_t k) const;
-};
+using report::GammaAxis;
+using report::IntAxis;
+using report::kMaxAxis;
 
 enum class SweepFormat { Csv, Json };
 
@@ -96,16 +78,12 @@ struct Parsed {
 Parsed<RunOptions> parseRunCommandLine(int argc, char **argv);
 Parsed<SweepOptions> parseSweepCommandLine(int argc, char **argv);
 
-// The whole text as a decimal integer of the signed 32-bit range (leading
-// '+' allowed, no other prefix); otherwise a message such as
+// Numbers are read as every shell reads them: the whole text, blanks around
+// it allowed, as a decimal integer of the signed 32-bit range (leading '+'
+// allowed, no other prefix); otherwise a message such as
 // "'13.5' is not a whole decimal number".
-struct Int32Parse {
-    std::optional<int32_t> value;
-    std::string error;
-};
-Int32Parse parseInt32(const std::string &text);
-
-// Numbers are read as every shell reads them.
+using Int32Parse = report::Int32Text;
+inline Int32Parse parseInt32(std::string_view text) { return report::readInt32(text); }
 using report::parseDecimalInteger;
 using report::parseSingle;
 

@@ -344,6 +344,35 @@ std::string axesSection(YAxis axis) {
     return svg;
 }
 
+// The limits of a 16-bit register, 0 and 65535, drawn where some result
+// entry lies beyond them: the warning's "outside 0..65535" made visible.
+std::string limitsSection(const report::Run &run, const YScale &scale) {
+    bool outside = false;
+    for (const report::Channel &channel : run.channels) {
+        for (const int32_t entry : channel.tables.result) {
+            outside = outside || entry < 0 || entry > 65535;
+        }
+    }
+    if (!outside) {
+        return {};
+    }
+    std::string svg = "<g class=\"limits\" font-size=\"12\" fill=\"#b00020\">\n";
+    for (const double limit : {0.0, 65535.0}) {
+        if (!scale.shows(limit) || limit < scale.lo || limit > scale.hi) {
+            continue;
+        }
+        const double y = scale.pixel(limit);
+        svg += fmt::format(
+            "<line x1=\"{:.2f}\" y1=\"{:.2f}\" x2=\"{:.2f}\" y2=\"{:.2f}\" stroke=\"#b00020\" "
+            "stroke-width=\"1.2\" stroke-dasharray=\"4 3\"/>\n",
+            kLeft, y, kRight, y);
+        svg += fmt::format(
+            "<text x=\"{:.2f}\" y=\"{:.2f}\" text-anchor=\"end\">16-bit limit {}</text>\n",
+            kRight - 6, y - 5, limit == 0 ? "0" : "65535");
+    }
+    return svg + "</g>\n";
+}
+
 // Curves, clipped to the plot area: the lines in order, then the markers of
 // the tables.
 std::string curvesSection(const std::vector<Curve> &curves, const YScale &scale) {
@@ -462,7 +491,7 @@ std::string renderPlot(const report::Run &run, YAxis axis) {
         first.realGrayLevel, first.grayLevelBit, int64_t{1} << shift,
         axis == YAxis::Linear ? "linear" : "logarithmic");
     return headSection(title, subtitle) + gridSection(scale) + axesSection(axis) +
-           curvesSection(curves, scale) + legendSection(curves, scale, axis) + "</svg>\n";
+           limitsSection(run, scale) + curvesSection(curves, scale) + legendSection(curves, scale, axis) + "</svg>\n";
 }
 
 }  // namespace gclkgamma::tool

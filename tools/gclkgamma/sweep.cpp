@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
 #include "report/report.h"
+#include "report/settings_csv.h"
 #include "report/sweep_rows.h"
 #include "report/table_figures.h"
 
@@ -31,229 +33,133 @@ using Clock = std::chrono::steady_clock;
 // Settings per unit of work: large enough that taking the lock is rare,
 // small enough that rows leave memory soon after they are computed.
 constexpr std::size_t kChunk = 256;
+constexpr std::size_t kChunkLabelBytes = std::size_t{1} << 20;
 
 void fail(const std::string &message) { files::writeAllTo(STDERR_FILENO, "gclkgamma: " + message + "\n"); }
-
-std::string lowerCase(std::string text) {
-    for (char &c : text) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return text;
-}
-
-std::string trimmed(const std::string &text) {
-    const std::size_t begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos) {
-        return {};
-    }
-    const std::size_t end = text.find_last_not_of(" \t\r");
-    return text.substr(begin, end - begin + 1);
-}
-
-std::vector<std::string> fieldsOf(const std::string &line) {
-    std::vector<std::string> fields;
-    std::size_t begin = 0;
-    for (;;) {
-        const std::size_t end = line.find(',', begin);
-        fields.push_back(trimmed(line.substr(begin, end == std::string::npos ? end : end - begin)));
-        if (end == std::string::npos) {
-            return fields;
-        }
-        begin = end + 1;
-    }
-}
-
-bool skipped(const std::string &line) {
-    const std::string text = trimmed(line);
-    return text.empty() || text.front() == '#';
-}
 
 // ---------------------------------------------------------------------------
 // The settings file
 
-enum class Column { Gclk, DoubleFre, FrameFre, RefreshFre, Gamma, MergeBit, Delta };
-
-struct FileLayout {
-    std::vector<Column> columns;
-    bool doubleFre = false;
-};
-
-// Reads the header row; a message on failure.
-std::string parseHeader(const std::string &line, FileLayout &layout) {
-    static const std::map<std::string, Column> kNames{
-        {"gclk", Column::Gclk},         {"double-fre", Column::DoubleFre},
-        {"frame-fre", Column::FrameFre}, {"refresh-fre", Column::RefreshFre},
-        {"gamma", Column::Gamma},       {"merge-bit", Column::MergeBit},
-        {"delta", Column::Delta}};
-    std::vector<bool> seen(kNames.size(), false);
-    for (std::string name : fieldsOf(line)) {
-        const std::string given = name;
-        name = lowerCase(name);
-        if (name.rfind("--", 0) == 0) {
-            name.erase(0, 2);
-        }
-        std::replace(name.begin(), name.end(), '_', '-');
-        const auto found = kNames.find(name);
-        if (found == kNames.end()) {
-            return "the header names an unknown column '" + given +
-                   "' (columns: gclk or double-fre, frame-fre, refresh-fre, gamma, merge-bit, "
-                   "delta)";
-        }
-        const auto index = static_cast<std::size_t>(found->second);
-        if (seen[index]) {
-            return "the header names the column '" + given + "' twice";
-        }
-        seen[index] = true;
-        layout.columns.push_back(found->second);
-    }
-    const auto has = [&](Column c) { return seen[static_cast<std::size_t>(c)]; };
-    if (has(Column::Gclk) && has(Column::DoubleFre)) {
-        return "the header names both gclk and double-fre; give one";
-    }
-    if (!has(Column::Gclk) && !has(Column::DoubleFre)) {
-        return "the header names no gclk (or double-fre) column";
-    }
-    if (!has(Column::FrameFre)) {
-        return "the header names no frame-fre column";
-    }
-    if (!has(Column::RefreshFre)) {
-        return "the header names no refresh-fre column";
-    }
-    layout.doubleFre = has(Column::DoubleFre);
-    return {};
+SweepSetting settingOf(report::SettingsRow row) {
+    SweepSetting s;
+    s.gclk = row.gclk;
+    s.doubleFre = row.doubleFre;
+    s.frameFre = row.frameFre;
+    s.refreshFre = row.refreshFre;
+    s.gamma = row.gamma;
+    s.mergeBit = row.mergeBit;
+    s.delta = row.delta;
+    s.labels = std::move(row.labels);
+    return s;
 }
 
-const char *columnName(Column column) {
-    static constexpr std::array<const char *, 7> kNames{
-        "gclk", "double-fre", "frame-fre", "refresh-fre", "gamma", "merge-bit", "delta"};
-    return kNames[static_cast<std::size_t>(column)];
-}
-
-// Reads one data row; a message on failure.
-std::string parseRow(const std::string &line, const FileLayout &layout, SweepSetting &setting) {
-    const std::vector<std::string> fields = fieldsOf(line);
-    if (fields.size() != layout.columns.size()) {
-        return fmt::format("{} fields where the header names {}", fields.size(),
-                           layout.columns.size());
-    }
-    setting = SweepSetting{};
-    for (std::size_t k = 0; k < fields.size(); ++k) {
-        const Column column = layout.columns[k];
-        if (column == Column::Gamma) {
-            const std::optional<float> value = parseSingle(fields[k]);
-            if (!value) {
-                return "gamma: '" + fields[k] + "' is not a number";
-            }
-            setting.gamma = *value;
-            continue;
-        }
-        const Int32Parse parsed = parseInt32(fields[k]);
-        if (!parsed.value) {
-            return std::string(columnName(column)) + ": " + parsed.error;
-        }
-        const int32_t value = *parsed.value;
-        switch (column) {
-        case Column::Gclk: setting.gclk = value; break;
-        case Column::DoubleFre:
-            if (value != 1 && value != 2 && value != 4 && value != 8) {
-                return fmt::format("double-fre: {} is not one of 1, 2, 4, 8", value);
-            }
-            setting.doubleFre = value;
-            setting.gclk = gclkFromDoubleFre(value, 0);
-            break;
-        case Column::FrameFre: setting.frameFre = value; break;
-        case Column::RefreshFre: setting.refreshFre = value; break;
-        case Column::MergeBit: setting.mergeBit = value; break;
-        case Column::Delta: setting.delta = value; break;
-        case Column::Gamma: break;
-        }
-    }
-    return {};
-}
-
-// The settings file, opened for reading its rows after the header.
+// The settings file, "-" for standard input.  A regular file is read twice:
+// once to check every row (a bad row stops the sweep before anything is
+// written), once while computing.  Standard input, a pipe or any other
+// stream is read once, as it comes: a bad row then stops the sweep where it
+// is found (with -o FILE nothing is written).  No more than one row of text
+// is held either way (kMaxSettingsLine).
 class SettingsFile {
 public:
-    // Opens and checks the whole file; a message naming the line on failure.
-    std::string open(const std::filesystem::path &path, uint64_t &rows) {
-        path_ = path;
-        // Read twice, so it must be a file that gives the same rows again
-        // (not a pipe).
-        std::error_code ec;
-        const std::filesystem::file_status status = std::filesystem::status(path, ec);
-        if (!ec && status.type() != std::filesystem::file_type::regular) {
-            return "the settings file " + path.string() +
-                   " is not a regular file (it is read twice: once to check every row, once "
-                   "to compute)";
-        }
-        std::ifstream in(path);
-        if (!in) {
-            return "cannot read the settings file " + path.string() + ": " +
-                   std::strerror(errno);
-        }
-        std::string line;
-        uint64_t number = 0;
-        bool header = false;
-        rows = 0;
-        while (std::getline(in, line)) {
-            ++number;
-            if (skipped(line)) {
-                continue;
+    // Opens the file and reads its header (and for a regular file checks
+    // every row); a message naming the line on failure.  `rows` is the
+    // number of settings, when it is known before the sweep.
+    std::string open(const std::filesystem::path &path, std::optional<uint64_t> &rows) {
+        name_ = path == "-" ? std::string("standard input") : path.string();
+        rows.reset();
+        std::istream *in = &std::cin;
+        if (path != "-") {
+            std::error_code ec;
+            const std::filesystem::file_status status = std::filesystem::status(path, ec);
+            twice_ = !ec && status.type() == std::filesystem::file_type::regular;
+            if (!ec && status.type() == std::filesystem::file_type::directory) {
+                return "cannot read the settings file " + name_ + ": it is a directory";
             }
-            const std::string problem = header ? parseRow(line, layout_, scratch_)
-                                               : parseHeader(line, layout_);
-            if (!problem.empty()) {
-                return fmt::format("{} line {}: {}", path.string(), number, problem);
+            file_.open(path, std::ios::binary);
+            if (!file_) {
+                return "cannot read the settings file " + name_ + ": " + std::strerror(errno);
             }
-            rows += header ? 1 : 0;
-            header = true;
+            in = &file_;
         }
-        if (in.bad()) {
-            return "cannot read the settings file " + path.string() + ": " + std::strerror(errno);
+        reader_.emplace(*in);
+        if (std::string problem = readHeader(); !problem.empty()) {
+            return problem;
         }
-        if (!header) {
-            return path.string() + " has no header row";
+        if (!twice_) {
+            return {};
         }
-        in_.open(path);
-        if (!in_) {
-            return "cannot read the settings file " + path.string() + ": " + std::strerror(errno);
+        uint64_t count = 0;
+        report::SettingsRow row;
+        while (reader_->next(fields_)) {
+            if (std::string problem = report::parseSettingsRow(fields_, columns_, row);
+                !problem.empty()) {
+                return fmt::format("{} line {}: {}", name_, reader_->line(), problem);
+            }
+            ++count;
         }
-        headerRead_ = false;
-        return {};
+        if (std::string problem = readProblem(); !problem.empty()) {
+            return problem;
+        }
+        rows = count;
+        // Again from the start, for the sweep.
+        file_.clear();
+        file_.seekg(0);
+        reader_.emplace(file_);
+        return readHeader();
     }
 
-    bool doubleFre() const { return layout_.doubleFre; }
+    bool doubleFre() const { return columns_.doubleFre; }
+    const std::vector<std::string> &labelNames() const { return columns_.labelNames; }
 
-    // The next setting; false at the end.  `problem` is set when the file
-    // changed since it was checked.
+    // The next setting; false at the end, and after a problem, which
+    // `problem` then names.
     bool next(SweepSetting &setting, std::string &problem) {
-        std::string line;
-        while (std::getline(in_, line)) {
-            ++line_;
-            if (skipped(line)) {
-                continue;
+        if (!reader_->next(fields_)) {
+            problem = readProblem();
+            if (!problem.empty() && twice_) {
+                problem += " (the file changed during the sweep)";
             }
-            if (!headerRead_) {
-                headerRead_ = true;
-                continue;
-            }
-            if (std::string error = parseRow(line, layout_, setting); !error.empty()) {
-                problem = fmt::format("{} line {}: {} (the file changed during the sweep)",
-                                      path_.string(), line_, error);
-                return false;
-            }
-            return true;
+            return false;
         }
-        return false;
+        report::SettingsRow row;
+        if (std::string error = report::parseSettingsRow(fields_, columns_, row); !error.empty()) {
+            problem = fmt::format("{} line {}: {}{}", name_, reader_->line(), error,
+                                  twice_ ? " (the file changed during the sweep)" : "");
+            return false;
+        }
+        setting = settingOf(std::move(row));
+        return true;
     }
 
 private:
-    std::filesystem::path path_;
-    FileLayout layout_;
-    SweepSetting scratch_;
-    std::ifstream in_;
-    uint64_t line_ = 0;
-    bool headerRead_ = false;
+    std::string readHeader() {
+        if (!reader_->next(fields_)) {
+            std::string problem = readProblem();
+            return problem.empty() ? name_ + " has no header row" : problem;
+        }
+        if (std::string problem = report::parseSettingsHeader(fields_, columns_); !problem.empty()) {
+            return fmt::format("{} line {}: {}", name_, reader_->line(), problem);
+        }
+        return {};
+    }
+
+    // Why the reader stopped before the end, if it did.
+    std::string readProblem() const {
+        if (!reader_->problem().empty()) {
+            return fmt::format("{} line {}: {}", name_, reader_->line(), reader_->problem());
+        }
+        if (file_.bad() || (!file_.is_open() && std::cin.bad())) {
+            return "cannot read the settings file " + name_ + ": " + std::strerror(errno);
+        }
+        return {};
+    }
+
+    std::string name_;
+    bool twice_ = false;
+    std::ifstream file_;
+    std::optional<report::CsvReader> reader_;
+    report::SettingsColumns columns_;
+    std::vector<std::string> fields_;
 };
 
 // ---------------------------------------------------------------------------
@@ -297,18 +203,16 @@ uint64_t gridSize(const SweepOptions &o) {
 
 struct RowFormat {
     SweepFormat format = SweepFormat::Csv;
-    bool doubleFre = false;  // a double_fre column after gclk
     bool keepRejected = false;
+    // The columns: double_fre after gclk, and a settings file's label
+    // columns first in every row.
+    report::SweepLayout layout = {};
 };
 
-report::SweepLayout layoutOf(const RowFormat &f) {
-    return report::SweepLayout{f.format == SweepFormat::Json, f.doubleFre};
-}
-
-std::string header(const RowFormat &f) { return report::sweepHeader(layoutOf(f)); }
+std::string header(const RowFormat &f) { return report::sweepHeader(f.layout); }
 
 std::string footer(const RowFormat &f, bool anyRow) {
-    return report::sweepFooter(layoutOf(f), anyRow);
+    return report::sweepFooter(f.layout, anyRow);
 }
 
 // Appends one row.  JSON rows are separated by the writer (",\n").
@@ -318,8 +222,8 @@ void appendRow(const RowFormat &f, const SweepSetting &s, int32_t code, const Ta
     const TableFigures fig = figures ? analyzeTable(t.result) : TableFigures{};
     const report::SweepRow row{s.gclk,     s.doubleFre, s.frameFre,      s.refreshFre,
                                s.gamma,    s.mergeBit,  s.delta,         code,
-                               t.realGrayLevel, t.grayLevelBit};
-    report::appendSweepRow(layoutOf(f), row, figures ? &fig : nullptr, out);
+                               t.realGrayLevel, t.grayLevelBit, s.labels};
+    report::appendSweepRow(f.layout, row, figures ? &fig : nullptr, out);
 }
 
 // A computed chunk of rows, waiting for its turn to be written.
@@ -330,11 +234,33 @@ struct Chunk {
     uint64_t rejected = 0;
 };
 
+}  // namespace
+
+std::string progressLine(std::optional<uint64_t> total, uint64_t done, double elapsed) {
+    const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0.0;
+    if (!total) {
+        return fmt::format("\r{} rows, {:.0f} rows/s ", done, rate);
+    }
+    const double left = rate > 0 ? static_cast<double>(*total - std::min(done, *total)) / rate : 0.0;
+    constexpr int kBar = 30;
+    const int filled = *total == 0
+                           ? kBar
+                           : static_cast<int>(kBar * static_cast<double>(std::min(done, *total)) /
+                                              static_cast<double>(*total));
+    return fmt::format("\r[{:#<{}}{:.<{}}] {}/{} rows, {:.0f} rows/s, {:.0f} s left ", "", filled,
+                       "", kBar - filled, done, *total, rate, left);
+}
+
+namespace {
+
 // The progress line on stderr when it is a terminal, once the sweep has run
-// for a second: rows done, rows per second, time left.
+// for a second: rows done, rows per second and, when the number of settings
+// is known, a bar and the time left (a settings file read from a pipe shows
+// the count alone).
 class Progress {
 public:
-    explicit Progress(uint64_t total) : total_(total), enabled_(::isatty(STDERR_FILENO) == 1) {}
+    explicit Progress(std::optional<uint64_t> total)
+        : total_(total), enabled_(::isatty(STDERR_FILENO) == 1) {}
 
     void update(uint64_t done) {
         if (!enabled_) {
@@ -346,13 +272,7 @@ public:
             return;
         }
         last_ = now;
-        const double rate = static_cast<double>(done) / elapsed;
-        const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0.0;
-        constexpr int kBar = 30;
-        const int filled =
-            total_ == 0 ? kBar : static_cast<int>(kBar * static_cast<double>(done) / total_);
-        files::writeAllTo(STDERR_FILENO, fmt::format("\r[{:#<{}}{:.<{}}] {}/{} rows, {:.0f} rows/s, {:.0f} s left ",
-                                "", filled, "", kBar - filled, done, total_, rate, left));
+        files::writeAllTo(STDERR_FILENO, progressLine(total_, done, elapsed));
         shown_ = true;
     }
 
@@ -363,7 +283,7 @@ public:
     }
 
 private:
-    uint64_t total_;
+    std::optional<uint64_t> total_;
     bool enabled_;
     bool shown_ = false;
     Clock::time_point start_ = Clock::now();
@@ -389,8 +309,16 @@ public:
         if (file_ != nullptr) {
             SweepSetting setting;
             std::string problem;
-            while (settings.size() < kChunk && file_->next(setting, problem)) {
-                settings.push_back(setting);
+            // Labels may be long: a chunk holds at most about one
+            // kChunkLabelBytes of them.
+            std::size_t labelBytes = 0;
+            bool more = true;
+            while (settings.size() < kChunk && labelBytes < kChunkLabelBytes &&
+                   (more = file_->next(setting, problem))) {
+                for (const std::string &label : setting.labels) {
+                    labelBytes += label.size();
+                }
+                settings.push_back(std::move(setting));
             }
             if (!problem.empty()) {
                 problem_ = problem;
@@ -399,7 +327,7 @@ public:
                 space_.notify_all();
                 return false;
             }
-            exhausted_ = settings.size() < kChunk;
+            exhausted_ = !more;
         } else {
             for (; settings.size() < kChunk && position_ < total_; ++position_) {
                 settings.push_back(gridSetting(options_, position_));
@@ -529,14 +457,16 @@ private:
 
 int runSweep(const SweepOptions &options) {
     SettingsFile file;
-    uint64_t total = 0;
-    RowFormat format{options.format, options.doubleFre, options.keepRejected};
+    std::optional<uint64_t> total;
+    RowFormat format{options.format, options.keepRejected,
+                     report::SweepLayout{options.format == SweepFormat::Json, options.doubleFre}};
     if (options.settingsFile) {
         if (const std::string problem = file.open(*options.settingsFile, total); !problem.empty()) {
             fail(problem);
             return kExitFailed;
         }
-        format.doubleFre = file.doubleFre();
+        format.layout.doubleFre = file.doubleFre();
+        format.layout.labelNames = file.labelNames();
     } else {
         total = gridSize(options);
     }
@@ -547,7 +477,8 @@ int runSweep(const SweepOptions &options) {
         return kExitFailed;
     }
     const std::size_t workers = std::max(1u, options.jobs);
-    Scheduler scheduler(options, options.settingsFile ? &file : nullptr, total, 4 * workers);
+    Scheduler scheduler(options, options.settingsFile ? &file : nullptr, total.value_or(0),
+                        4 * workers);
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (std::size_t k = 0; k < workers; ++k) {

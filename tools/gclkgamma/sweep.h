@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "options.h"
 
@@ -19,12 +20,18 @@ struct SweepSetting {
     float gamma = 3.0f;
     int32_t mergeBit = 0;
     int32_t delta = 0;
+    std::vector<std::string> labels;  // a settings file's label columns, as read
 };
 
-// Runs the sweep and writes its rows; returns the exit status.  The settings
-// file is read twice: once to check every row (a bad row stops the sweep
-// before anything is written), once while computing, so that no more than a
-// window of rows is ever held in memory.
+// Runs the sweep and writes its rows; returns the exit status.  A regular
+// settings file is read twice: once to check every row (a bad row stops the
+// sweep before anything is written), once while computing, so that no more
+// than a window of rows is ever held in memory; standard input and pipes are
+// read once, as they come.
 int runSweep(const SweepOptions &options);
+
+// The progress line: "\r[####....] done/total rows, R rows/s, S s left ", or
+// without a total (a settings file read from a pipe) "\rdone rows, R rows/s ".
+std::string progressLine(std::optional<uint64_t> total, uint64_t done, double elapsed);
 
 }  // namespace gclkgamma::tool

@@ -1,7 +1,6 @@
 #include "page_session.h"
 
 #include <algorithm>
-#include <limits>
 #include <string_view>
 
 #include "pipeline/compute.h"
@@ -11,11 +10,7 @@
 namespace gclkgamma::web {
 namespace {
 
-using report::parseDecimalInteger;
 using report::parseSingle;
-
-constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
-constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 
 std::string trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -42,27 +37,14 @@ void readInt32(const Int32Field &field, std::vector<FieldError> &errors) {
         errors.push_back({field.key, std::string(field.label) + " is missing"});
         return;
     }
-    const std::optional<int64_t> value = parseDecimalInteger(text);
-    if (!value) {
-        errors.push_back({field.key, std::string(field.label) + ": '" + text +
-                                         "' is not a whole decimal number"});
-    } else if (*value < kInt32Min || *value > kInt32Max) {
-        errors.push_back({field.key, std::string(field.label) + ": " + text +
-                                         " is outside the accepted range -2147483648..2147483647"});
+    // The tool's reader and messages; a frequency is whole hertz.
+    const report::Int32Text read = report::readInt32(text);
+    if (!read.value) {
+        const bool hertz = std::string_view(field.key).ends_with("Fre");
+        errors.push_back({field.key, std::string(field.label) + ": " + read.error +
+                                         (hertz ? report::wholeHertzHint(text) : std::string{})});
     } else {
-        *field.target = static_cast<int32_t>(*value);
-    }
-}
-
-std::vector<std::string> splitGammas(std::string_view text) {
-    std::vector<std::string> parts;
-    for (;;) {
-        const std::size_t comma = text.find(',');
-        parts.push_back(trimmed(text.substr(0, comma)));
-        if (comma == std::string_view::npos) {
-            return parts;
-        }
-        text.remove_prefix(comma + 1);
+        *field.target = *read.value;
     }
 }
 
@@ -92,7 +74,7 @@ ParseResult parseInput(const PageInput &input) {
     readInt32({"mergeBit", "Merge bit", input.mergeBit, &run.mergeBit}, errors);
     readInt32({"delta", "Delta", input.delta, &run.delta}, errors);
 
-    const std::vector<std::string> parts = splitGammas(input.gamma);
+    const std::vector<std::string> parts = report::splitList(input.gamma);
     if (parts.size() != 1 && parts.size() != 3) {
         errors.push_back({"gamma", "Gamma: '" + trimmed(input.gamma) + "' has " +
                                        std::to_string(parts.size()) +

@@ -178,7 +178,7 @@ test('a long message wraps inside the status box at desktop and phone width', as
     const page = await browser.newPage({ viewport });
     const problems = await openPage(page, pageUrl({ gclk: 130, frame: 60, refresh: 960, gamma: '2.2' }));
     await page.getByRole('textbox', { name: 'GCLK', exact: true }).fill('9'.repeat(200));
-    await expect(page.locator('#status')).toContainText('is not a whole decimal number');
+    await expect(page.locator('#status')).toContainText('is outside the accepted range');
     const box = await page.locator('#status').evaluate((e) => [e.scrollWidth, e.clientWidth]);
     expect(box[0], `status at ${viewport.width} px`).toBeLessThanOrEqual(box[1]);
     expect(await page.evaluate(() => document.documentElement.scrollWidth))

@@ -1,0 +1,313 @@
+#include "report/settings_csv.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string_view>
+
+#include "pipeline/validation.h"
+#include "report/number_text.h"
+
+namespace gclkgamma::report {
+namespace {
+
+constexpr int kEnd = std::char_traits<char>::eof();
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Splits one record (without its line end) into fields: blanks around a
+// field are dropped, a quoted field is taken between its quotes with ""
+// for a quote, and only blanks may follow its closing quote.
+std::string splitRecord(std::string_view raw, std::vector<std::string> &fields) {
+    fields.clear();
+    std::size_t i = 0;
+    const std::size_t n = raw.size();
+    for (;;) {
+        while (i < n && isBlank(raw[i])) {
+            ++i;
+        }
+        std::string value;
+        if (i < n && raw[i] == '"') {
+            ++i;
+            for (;;) {
+                if (i >= n) {
+                    return "field " + std::to_string(fields.size() + 1) +
+                           ": a quote is opened and never closed";
+                }
+                if (raw[i] == '"') {
+                    if (i + 1 < n && raw[i + 1] == '"') {
+                        value += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += raw[i++];
+            }
+            while (i < n && isBlank(raw[i])) {
+                ++i;
+            }
+            if (i < n && raw[i] != ',') {
+                return "field " + std::to_string(fields.size() + 1) +
+                       ": text follows its closing quote (write a quote inside quotes as \"\")";
+            }
+        } else {
+            const std::size_t comma = std::min(raw.find(',', i), n);
+            value = std::string(trimBlanks(raw.substr(i, comma - i)));
+            i = comma;
+        }
+        fields.push_back(std::move(value));
+        if (i >= n) {
+            return {};
+        }
+        ++i;  // the comma
+    }
+}
+
+// "frame_fre", "Frame-Fre", "--frame-fre" all name frame-fre.
+std::string columnKey(const std::string &name) {
+    std::string key;
+    for (const char c : name) {
+        key += c == '_' ? '-' : static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+    }
+    if (key.starts_with("--")) {
+        key.erase(0, 2);
+    }
+    return key;
+}
+
+using Kind = SettingsColumns::Kind;
+
+const char *kindName(Kind kind) {
+    switch (kind) {
+    case Kind::Gclk: return "gclk";
+    case Kind::DoubleFre: return "double-fre";
+    case Kind::FrameFre: return "frame-fre";
+    case Kind::RefreshFre: return "refresh-fre";
+    case Kind::Gamma: return "gamma";
+    case Kind::MergeBit: return "merge-bit";
+    case Kind::Delta: return "delta";
+    case Kind::Label: return "label";
+    case Kind::Result: return "result";
+    }
+    return "";
+}
+
+}  // namespace
+
+CsvReader::CsvReader(std::istream &in, std::size_t maxRecord)
+    : in_(in.rdbuf()), maxRecord_(maxRecord) {}
+
+int CsvReader::peek() {
+    if (pendingAt_ < pending_.size()) {
+        return static_cast<unsigned char>(pending_[pendingAt_]);
+    }
+    return in_ == nullptr ? kEnd : in_->sgetc();
+}
+
+int CsvReader::get() {
+    if (!started_) {
+        started_ = true;
+        // A UTF-8 byte-order mark (Excel's "CSV UTF-8") is no part of the
+        // first field; other bytes that start like one are.
+        if (in_ != nullptr && in_->sgetc() == 0xEF) {
+            std::array<char, 3> mark{};
+            const std::streamsize got = in_->sgetn(mark.data(), 3);
+            if (got != 3 || mark[1] != '\xBB' || mark[2] != '\xBF') {
+                pending_.assign(mark.data(), static_cast<std::size_t>(got));
+            }
+        }
+    }
+    if (pendingAt_ < pending_.size()) {
+        return static_cast<unsigned char>(pending_[pendingAt_++]);
+    }
+    return in_ == nullptr ? kEnd : in_->sbumpc();
+}
+
+// Reads one record's bytes into raw_: up to a line end outside quotes (LF,
+// CRLF or a lone CR), or the end of the text.  False at the end, with no
+// byte read, and when the record exceeds maxRecord_ (problem_ says so).
+bool CsvReader::readRecord() {
+    raw_.clear();
+    recordLine_ = line_;
+    bool quoted = false;
+    bool any = false;
+    for (;;) {
+        const int c = get();
+        if (c == kEnd) {
+            ended_ = true;
+            return any;
+        }
+        any = true;
+        if (c == '\n' || c == '\r') {
+            const bool crlf = c == '\r' && peek() == '\n';
+            if (crlf) {
+                get();
+            }
+            ++line_;
+            if (!quoted) {
+                return true;
+            }
+            raw_ += crlf ? "\r\n" : std::string(1, static_cast<char>(c));
+        } else {
+            quoted = c == '"' ? !quoted : quoted;
+            raw_ += static_cast<char>(c);
+        }
+        if (raw_.size() > maxRecord_) {
+            problem_ = "the row is longer than " + std::to_string(maxRecord_) +
+                       " bytes, the longest a settings row may be";
+            return false;
+        }
+    }
+}
+
+bool CsvReader::next(std::vector<std::string> &fields) {
+    while (problem_.empty() && !ended_) {
+        if (!readRecord()) {
+            return false;
+        }
+        const std::string_view text = trimBlanks(raw_);
+        if (text.empty() || text.front() == '#') {
+            continue;
+        }
+        problem_ = splitRecord(raw_, fields);
+        return problem_.empty();
+    }
+    return false;
+}
+
+std::string parseSettingsHeader(const std::vector<std::string> &fields, SettingsColumns &columns) {
+    static const std::map<std::string, Kind> kKinds{
+        {"gclk", Kind::Gclk},
+        {"double-fre", Kind::DoubleFre},
+        {"frame-fre", Kind::FrameFre},
+        {"refresh-fre", Kind::RefreshFre},
+        {"gamma", Kind::Gamma},
+        {"merge-bit", Kind::MergeBit},
+        {"delta", Kind::Delta},
+        // The sweep's own results: recomputed, never read.
+        {"code", Kind::Result},
+        {"real-gray-level", Kind::Result},
+        {"gray-level-bit", Kind::Result},
+        {"distinct-levels", Kind::Result},
+        {"smallest-step", Kind::Result},
+        {"largest-step", Kind::Result},
+        {"first-above-zero", Kind::Result},
+        {"falls", Kind::Result},
+        {"out-of-range", Kind::Result}};
+    columns = SettingsColumns{};
+    std::vector<std::string> keys;
+    for (const std::string &name : fields) {
+        if (name.empty()) {
+            return "the header row has an empty column name (column " +
+                   std::to_string(keys.size() + 1) + ")";
+        }
+        const std::string key = columnKey(name);
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+            return "the header names the column '" + name + "' twice";
+        }
+        keys.push_back(key);
+        const auto found = kKinds.find(key);
+        const Kind kind = found == kKinds.end() ? Kind::Label : found->second;
+        columns.kinds.push_back(kind);
+        if (kind == Kind::Label) {
+            columns.labelNames.push_back(name);
+        }
+    }
+    const auto has = [&](Kind kind) {
+        return std::find(columns.kinds.begin(), columns.kinds.end(), kind) != columns.kinds.end();
+    };
+    if (!has(Kind::Gclk) && !has(Kind::DoubleFre)) {
+        return "the header names no gclk (or double-fre) column";
+    }
+    if (!has(Kind::FrameFre)) {
+        return "the header names no frame-fre column";
+    }
+    if (!has(Kind::RefreshFre)) {
+        return "the header names no refresh-fre column";
+    }
+    columns.doubleFre = has(Kind::DoubleFre);
+    return {};
+}
+
+std::string parseSettingsRow(const std::vector<std::string> &fields, const SettingsColumns &columns,
+                             SettingsRow &row) {
+    if (fields.size() != columns.kinds.size()) {
+        return std::to_string(fields.size()) + " fields where the header names " +
+               std::to_string(columns.kinds.size());
+    }
+    row = SettingsRow{};
+    std::optional<int32_t> gclk;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        const Kind kind = columns.kinds[k];
+        const std::string &field = fields[k];
+        if (kind == Kind::Label) {
+            row.labels.push_back(field);
+            continue;
+        }
+        if (kind == Kind::Result) {
+            continue;
+        }
+        if (kind == Kind::Gamma) {
+            const std::optional<float> value = parseSingle(field);
+            if (!value) {
+                return "gamma: '" + field + "' is not a number";
+            }
+            row.gamma = *value;
+            continue;
+        }
+        const Int32Text read = readInt32(field);
+        if (!read.value) {
+            const bool hertz = kind == Kind::FrameFre || kind == Kind::RefreshFre;
+            return std::string(kindName(kind)) + ": " + read.error +
+                   (hertz ? wholeHertzHint(field) : std::string{});
+        }
+        const int32_t value = *read.value;
+        switch (kind) {
+        case Kind::Gclk: gclk = value; break;
+        case Kind::DoubleFre:
+            if (value != 1 && value != 2 && value != 4 && value != 8) {
+                return "double-fre: " + std::to_string(value) + " is not one of 1, 2, 4, 8";
+            }
+            row.doubleFre = value;
+            break;
+        case Kind::FrameFre: row.frameFre = value; break;
+        case Kind::RefreshFre: row.refreshFre = value; break;
+        case Kind::MergeBit: row.mergeBit = value; break;
+        case Kind::Delta: row.delta = value; break;
+        default: break;
+        }
+    }
+    if (row.doubleFre) {
+        row.gclk = gclkFromDoubleFre(*row.doubleFre, 0);
+        // The sweep's own rows name both, and agree.
+        if (gclk && *gclk != row.gclk) {
+            return "gclk " + std::to_string(*gclk) + " is not the GCLK of double-fre " +
+                   std::to_string(*row.doubleFre) + " (" + std::to_string(row.gclk) +
+                   "); give one of them";
+        }
+    } else {
+        row.gclk = gclk.value_or(0);
+    }
+    return {};
+}
+
+std::string csvField(const std::string &text) {
+    const bool plain =
+        text.find_first_of(",\"\r\n") == std::string::npos &&
+        (text.empty() || (!isBlank(text.front()) && !isBlank(text.back()) && text.front() != '#'));
+    if (plain) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+}  // namespace gclkgamma::report
