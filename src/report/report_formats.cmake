@@ -11,7 +11,7 @@ option(GCLKGAMMA_REPORT_FMT_HEADER_ONLY "Compile the report's use of fmt header-
 set(GCLKGAMMA_REPORT_INCLUDE_DIRS "" CACHE STRING
     "Directories with the fmt/ and nlohmann/ headers, when their CMake packages are not found")
 
-set(_report_sources report/formats.cpp report/memory_formats.cpp report/run.cpp report/summary.cpp
+set(_report_sources report/advice.cpp report/formats.cpp report/memory_formats.cpp report/run.cpp report/summary.cpp
                     report/sweep_rows.cpp)
 if(GCLKGAMMA_REPORT_INCLUDE_DIRS)
   target_sources(gclkgamma_report PRIVATE ${_report_sources})

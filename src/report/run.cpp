@@ -9,6 +9,8 @@
 
 #include "common/int32_arith.h"
 #include "report/report.h"
+
+#include "report/advice.h"
 #include "report/table_figures.h"
 
 namespace gclkgamma::report {
@@ -100,6 +102,11 @@ std::string describeGamma(const Run &run, std::size_t index) {
 
 std::string describeGrayLevel(const Run &run, const Tables &tables) {
     const int32_t level = tables.realGrayLevel;
+    // The nearest accepted value of each timing parameter, the others unchanged.
+    std::string nearest = nearestAcceptedText(run.gclk, run.frameFre, run.refreshFre);
+    if (!nearest.empty()) {
+        nearest = "; " + nearest;
+    }
     std::vector<std::string> nonPositive;
     if (run.gclk <= 0) {
         nonPositive.push_back(fmt::format("GCLK {}", run.gclk));
@@ -121,7 +128,8 @@ std::string describeGrayLevel(const Run &run, const Tables &tables) {
                 ? fmt::format("the real gray level refresh * GCLK / frame - 1 stays {}", level)
                 : fmt::format("the real gray level refresh * GCLK / frame - 1 is {}", level);
         return fmt::format("{} {} not positive: {} must be at least 1 ({}, but it must be 10..65536)",
-                           names, one ? "is" : "are", one ? "it" : "they", derived);
+                           names, one ? "is" : "are", one ? "it" : "they", derived) +
+               nearest;
     }
     std::string text = fmt::format("real gray level {} is out of range: refresh {} * GCLK {}",
                                    level, run.refreshFre, run.gclk);
@@ -135,7 +143,7 @@ std::string describeGrayLevel(const Run &run, const Tables &tables) {
     if (!(quotient > -2147483649.0f && quotient < 2147483648.0f)) {
         text += fmt::format(" (the quotient {:.0f} lies outside the 32-bit range)", quotient);
     }
-    return text + ", but it must be 10..65536";
+    return text + ", but it must be 10..65536" + nearest;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "advise.h"
 #include "context/gamma_correction.h"
 #include "diagnostics/diagnostic_dump.h"
 #include "files/careful_file.h"
@@ -227,6 +228,9 @@ int main(int argc, char **argv) {
     // Standard input (a settings file "-") is read through its buffer, not
     // a C stdio call per byte.
     std::ios::sync_with_stdio(false);
+    if (argc >= 2 && std::string_view(argv[1]) == "advise") {
+        return runAdvise(argc - 1, argv + 1);
+    }
     if (argc >= 2 && std::string_view(argv[1]) == "sweep") {
         Parsed<SweepOptions> parsed = parseSweepCommandLine(argc - 1, argv + 1);
         if (!parsed.options) {
