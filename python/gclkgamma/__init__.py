@@ -9,13 +9,15 @@ compute() gives one set of settings' tables (numpy int32, read-only), which
 write the tool's formats (to_csv(), to_json(), to_c_header(), to_values(),
 write(path)); sweep() the figures of a grid of settings (a DataFrame with
 pandas, else a Sweep of numpy columns; a list of dicts with as_frame=False),
-plot() draws result tables with matplotlib.  Settings the library
+plot() draws result tables with matplotlib; advise() ranks the timings
+within a driver's clock limit by their dark end.  Settings the library
 rejects raise SettingsError unless force=True.
 
 The module prints nothing and keeps no state: any number of threads may call
 it at once, and the GIL is released while the tables are computed.
 """
 
+from ._advise import advise, advise_text
 from ._checks import MAX_THREADS
 from ._formats import FORMATS, sweep_text, write_sweep
 from ._gclkgamma import TABLE_SIZE, __version__
@@ -23,6 +25,6 @@ from ._plot import plot
 from ._sweep import MAX_ROWS, Sweep, sweep, sweep_rows
 from ._tables import FIGURE_NAMES, SettingsError, Tables, compute, error_text
 
-__all__ = ["compute", "sweep", "sweep_rows", "plot", "Tables", "Sweep", "SettingsError",
+__all__ = ["advise", "advise_text", "compute", "sweep", "sweep_rows", "plot", "Tables", "Sweep", "SettingsError",
            "error_text", "sweep_text", "write_sweep", "FIGURE_NAMES", "FORMATS", "TABLE_SIZE",
            "MAX_ROWS", "MAX_THREADS", "__version__"]

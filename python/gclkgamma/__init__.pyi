@@ -37,6 +37,10 @@ class SettingsError(ValueError):
     """The arguments compute() was given (without force)."""
     real_gray_level: int
     gray_level_bit: int
+    nearest: list[dict[str, Any]]
+    """For a refused real gray level: the nearest accepted value of each timing parameter
+    with the others unchanged, {"parameter": "gclk" | "refresh_fre" | "frame_fre",
+    "at_most": bool, "value": int}."""
 
 class Tables:
     """The derived values, the four tables and the figures of one computation.
@@ -281,3 +285,44 @@ def plot(tables: Tables | Iterable[Tables], ax: Any = None, log: bool = False) -
 
 def error_text(code: int) -> str:
     """The library's sentence for a validation code."""
+
+def advise(
+    *,
+    frame_fre: int | Sequence[int],
+    scan_lines: int,
+    max_gclk_mhz: float | str,
+    min_refresh: int = 960,
+    max_refresh: int = 7680,
+    refresh_step: int | None = None,
+    gclk: str | int | range | Sequence[int] = "16:1024",
+    merge_bit: str | int | range | Sequence[int] = "0:3",
+    delta: int = 0,
+    gamma: float | Sequence[float] = 3.0,
+    dark_codes: int = 32,
+    top: int = 10,
+    line_overhead: int = 0,
+    as_frame: bool | None = None,
+    threads: int | None = None,
+) -> Any:
+    """The timings with the smoothest dark end within a clock limit, ranked as the
+    tool's advise ranks them: a DataFrame with pandas, else a list of dicts."""
+
+def advise_text(
+    *,
+    frame_fre: int | Sequence[int],
+    scan_lines: int,
+    max_gclk_mhz: float | str,
+    min_refresh: int = 960,
+    max_refresh: int = 7680,
+    refresh_step: int | None = None,
+    gclk: str | int | range | Sequence[int] = "16:1024",
+    merge_bit: str | int | range | Sequence[int] = "0:3",
+    delta: int = 0,
+    gamma: float | Sequence[float] = 3.0,
+    dark_codes: int = 32,
+    top: int = 10,
+    line_overhead: int = 0,
+    format: Literal["table", "csv", "json"] = "table",
+    threads: int | None = None,
+) -> str:
+    """The text gclkgamma advise --format FORMAT writes for the same limits."""

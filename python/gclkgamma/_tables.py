@@ -88,7 +88,8 @@ class SettingsError(ValueError):
     """
 
     def __init__(self, message: str, *, code: int, settings: Mapping[str, Any],
-                 real_gray_level: int, gray_level_bit: int, channel: str | None = None):
+                 real_gray_level: int, gray_level_bit: int, channel: str | None = None,
+                 nearest: list[dict[str, Any]] | None = None):
         super().__init__(message)
         self.code = code
         self.sentence = _native.error_text(code)
@@ -96,6 +97,9 @@ class SettingsError(ValueError):
         self.settings = dict(settings)
         self.real_gray_level = real_gray_level
         self.gray_level_bit = gray_level_bit
+        # For a refused real gray level: the nearest accepted value of each timing
+        # parameter with the others unchanged ({"parameter", "at_most", "value"}).
+        self.nearest = list(nearest or [])
 
 
 def _describe_gamma(given: float, channel: str | None) -> str:
@@ -109,16 +113,24 @@ def _describe_gamma(given: float, channel: str | None) -> str:
     return text + " is out of range: the gamma exponent must lie strictly between 1 and 5"
 
 
+def _nearest(gclk: int, frame_fre: int, refresh_fre: int) -> str:
+    """"; GCLK at most 426, or ... is accepted": the tool's advice for a refused level."""
+    text = _native.nearest_accepted_text(gclk, frame_fre, refresh_fre)
+    return f"; {text}" if text else ""
+
+
 def _describe_gray_level(gclk: int, frame_fre: int, refresh_fre: int, level: int) -> str:
     if frame_fre == 0:
         return (f"frame_fre 0 gives no real gray level (it stays {level}): the real gray level "
-                f"refresh_fre * gclk / frame_fre - 1 must be 10..65536")
+                f"refresh_fre * gclk / frame_fre - 1 must be 10..65536") + _nearest(
+                    gclk, frame_fre, refresh_fre)
     exact = refresh_fre * gclk
     wrapped = (exact + 2**31) % 2**32 - 2**31
     text = f"real gray level {level} is out of range: refresh_fre {refresh_fre} * gclk {gclk}"
     if exact != wrapped:
         text += f" (= {exact}, which wraps to {wrapped} in 32 bits)"
-    return text + f" / frame_fre {frame_fre} - 1 = {level}, but it must be 10..65536"
+    return text + f" / frame_fre {frame_fre} - 1 = {level}, but it must be 10..65536" + _nearest(
+        gclk, frame_fre, refresh_fre)
 
 
 def describe_rejection(code: int, *, gclk: int, frame_fre: int, refresh_fre: int, gamma: float,
@@ -467,5 +479,7 @@ def compute(*, gclk: Any = None, double_fre: Any = None, frame_fre: Any, refresh
             raise SettingsError(
                 f"{message} (code {code}: {_native.error_text(code)} Pass force=True to compute "
                 f"anyway.)", code=code, settings=timing, real_gray_level=level,
-                gray_level_bit=bits, channel=channel)
+                gray_level_bit=bits, channel=channel,
+                nearest=_native.nearest_accepted(gclk_count, timing["frame_fre"],
+                                                 timing["refresh_fre"]) if code == 2 else None)
     return Tables(timing, gclk_count, figures, tables)

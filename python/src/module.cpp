@@ -33,6 +33,7 @@
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
 #include "files/careful_file.h"
+#include "report/advice.h"
 #include "report/report.h"
 #include "report/sweep_rows.h"
 #include "report/table_figures.h"
@@ -477,6 +478,63 @@ void writeFile(const std::string &path, const py::bytes &data) {
     }
 }
 
+
+// The advice for a panel's limits, in the tool's three formats; ValueError
+// with the tool's message when no row can be listed.
+py::dict adviseText(const std::vector<int32_t> &frameFres, int32_t scanLines, const std::string &maxMhz,
+                    int32_t minRefresh, int32_t maxRefresh, int32_t refreshStep, const std::string &gclk,
+                    const std::string &mergeBit, int32_t delta, const std::vector<float> &gammas,
+                    int32_t darkCodes, int32_t top, int32_t lineOverhead, unsigned threads) {
+    gclkgamma::report::AdviceLimits limits;
+    limits.frameFres = frameFres;
+    limits.scanLines = scanLines;
+    const std::optional<int64_t> hz = gclkgamma::report::parseMegahertz(maxMhz);
+    if (!hz) {
+        throw py::value_error("max_gclk_mhz: '" + maxMhz +
+                              "' is not a positive number of MHz (at most 6 decimals)");
+    }
+    limits.maxClockHz = *hz;
+    limits.minRefresh = minRefresh;
+    limits.maxRefresh = maxRefresh;
+    limits.refreshStep = refreshStep;
+    if (const std::string e = gclkgamma::report::parseIntAxis(gclk, limits.gclk); !e.empty()) {
+        throw py::value_error("gclk: " + e);
+    }
+    if (const std::string e = gclkgamma::report::parseIntAxis(mergeBit, limits.mergeBit); !e.empty()) {
+        throw py::value_error("merge_bit: " + e);
+    }
+    limits.delta = delta;
+    limits.gammas = gammas;
+    limits.darkCodes = darkCodes;
+    limits.top = top;
+    limits.lineOverhead = lineOverhead;
+    gclkgamma::report::Advice advice;
+    {
+        py::gil_scoped_release released;
+        advice = gclkgamma::report::advise(limits, threads == 0 ? static_cast<unsigned>(defaultThreads()) : threads);
+    }
+    if (!advice.error.empty()) {
+        throw py::value_error(advice.error);
+    }
+    py::dict out;
+    for (const char *format : {"table", "csv", "json"}) {
+        out[format] = gclkgamma::report::formatAdvice(limits, advice, format);
+    }
+    return out;
+}
+
+py::list nearestAccepted(int32_t gclk, int32_t frameFre, int32_t refreshFre) {
+    py::list out;
+    for (const auto &n : gclkgamma::report::nearestAccepted(gclk, frameFre, refreshFre)) {
+        py::dict d;
+        d["parameter"] = n.parameter;
+        d["at_most"] = n.atMost;
+        d["value"] = n.value;
+        out.append(d);
+    }
+    return out;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_gclkgamma, m) {
@@ -518,6 +576,22 @@ PYBIND11_MODULE(_gclkgamma, m) {
     m.def("write_file", &writeFile, py::arg("path"), py::arg("data"),
           "Writes `data` to `path` with the tool's file writer.");
     m.attr("FORMATS") = formatNames();
+    m.def("advise_text", &adviseText, py::arg("frame_fres"), py::arg("scan_lines"),
+          py::arg("max_gclk_mhz"), py::arg("min_refresh"), py::arg("max_refresh"),
+          py::arg("refresh_step"), py::arg("gclk"), py::arg("merge_bit"), py::arg("delta"),
+          py::arg("gammas"), py::arg("dark_codes"), py::arg("top"), py::arg("line_overhead"),
+          py::arg("threads"),
+          "The tool's advise output as {'table', 'csv', 'json'} texts; ValueError with the\n"
+          "tool's message when the limits are nonsense or exclude every candidate.");
+    m.def("nearest_accepted", &nearestAccepted, py::arg("gclk"), py::arg("frame_fre"),
+          py::arg("refresh_fre"),
+          "For a refused real gray level: the nearest accepted value of each timing parameter\n"
+          "with the others unchanged, as dicts {'parameter', 'at_most', 'value'}.");
+    m.def(
+        "nearest_accepted_text",
+        [](int32_t g, int32_t f, int32_t r) { return gclkgamma::report::nearestAcceptedText(g, f, r); },
+        py::arg("gclk"), py::arg("frame_fre"), py::arg("refresh_fre"),
+        "The same as a sentence, as the tool writes it ('' when there is none).");
 
     m.def("hardware_threads", &defaultThreads,
           "The number of threads compute_rows uses when asked for 0.");

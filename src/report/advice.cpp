@@ -76,6 +76,77 @@ std::optional<NearestValue> nearestIn(const char *name, int32_t current, int64_t
 
 }  // namespace
 
+std::string readAdviceTexts(const AdviceTexts &t, AdviceLimits &limits) {
+    limits = AdviceLimits{};
+    std::vector<std::string> missing;
+    for (const auto &[name, text] : {std::pair{"--frame-fre", &t.frameFre}, {"--scan-lines", &t.scanLines},
+                                     {"--max-gclk-mhz", &t.maxGclkMhz}}) {
+        if (trimBlanks(*text).empty()) {
+            missing.emplace_back(name);
+        }
+    }
+    if (!missing.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+            names += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+        }
+        return names + (missing.size() == 1 ? " is required" : " are required");
+    }
+    std::string error;
+    const auto readInt = [&error](const char *name, const std::string &text, int32_t &target) {
+        const Int32Text parsed = readInt32(text);
+        if (!parsed.value) {
+            error = std::string(name) + ": " + parsed.error;
+            return false;
+        }
+        target = *parsed.value;
+        return true;
+    };
+    int32_t dark = 0;
+    int32_t top = 0;
+    if (!readInt("--scan-lines", t.scanLines, limits.scanLines) ||
+        !readInt("--min-refresh", t.minRefresh, limits.minRefresh) ||
+        !readInt("--max-refresh", t.maxRefresh, limits.maxRefresh) ||
+        (!trimBlanks(t.refreshStep).empty() && !readInt("--refresh-step", t.refreshStep, limits.refreshStep)) ||
+        !readInt("--delta", t.delta, limits.delta) || !readInt("--dark-codes", t.darkCodes, dark) ||
+        !readInt("--top", t.top, top) || !readInt("--line-overhead", t.lineOverhead, limits.lineOverhead)) {
+        return error;
+    }
+    if (!trimBlanks(t.refreshStep).empty() && limits.refreshStep < 1) {
+        return fmt::format("--refresh-step {} is not positive: it must be at least 1", limits.refreshStep);
+    }
+    limits.darkCodes = dark;
+    limits.top = top;
+    for (const std::string &part : splitList(t.frameFre)) {
+        int32_t f = 0;
+        if (!readInt("--frame-fre", part, f)) {
+            return error + wholeHertzHint(part);
+        }
+        limits.frameFres.push_back(f);
+    }
+    if (const std::optional<int64_t> hz = parseMegahertz(t.maxGclkMhz)) {
+        limits.maxClockHz = *hz;
+    } else {
+        return "--max-gclk-mhz: '" + std::string(trimBlanks(t.maxGclkMhz)) +
+               "' is not a positive number of MHz (at most 6 decimals)";
+    }
+    if (std::string e = parseIntAxis(t.gclk, limits.gclk); !e.empty()) {
+        return "--gclk: " + e;
+    }
+    if (std::string e = parseIntAxis(t.mergeBit, limits.mergeBit); !e.empty()) {
+        return "--merge-bit: " + e;
+    }
+    limits.gammas.clear();
+    for (const std::string &part : splitList(t.gamma)) {
+        const std::optional<float> g = parseSingle(part);
+        if (!isDecimalReal(part) || !g || validationCode(*g, 100, 11) == kGammaOutOfRange) {
+            return "--gamma: '" + part + "' is not a gamma exponent: it must lie strictly between 1 and 5";
+        }
+        limits.gammas.push_back(*g);
+    }
+    return limitsProblem(limits);
+}
+
 int64_t clockHz(const AdviceLimits &limits, int32_t gclk, int32_t refreshFre) {
     return (static_cast<int64_t>(gclk) + limits.lineOverhead) * limits.scanLines * refreshFre;
 }

@@ -62,6 +62,28 @@ struct AdviceRow {
     bool outOfRange = false;
 };
 
+// The limits as typed, in the tool's options (every shell reads them alike).
+struct AdviceTexts {
+    std::string frameFre;          // "50" or "50,60"
+    std::string scanLines;
+    std::string maxGclkMhz;
+    std::string minRefresh = "960";
+    std::string maxRefresh = "7680";
+    std::string refreshStep;       // empty: multiples of the frame frequency
+    std::string gclk = "16:1024";
+    std::string mergeBit = "0:3";
+    std::string delta = "0";
+    std::string gamma = "3.0";     // "X" or "R,G,B"
+    std::string darkCodes = "32";
+    std::string top = "10";
+    std::string lineOverhead = "0";
+};
+
+// Reads the texts into `limits`; the message names the option ("--scan-lines:
+// 'x' is not a whole decimal number"), empty on success.  A missing required
+// text is told as "--scan-lines and --max-gclk-mhz are required".
+std::string readAdviceTexts(const AdviceTexts &texts, AdviceLimits &limits);
+
 // The clock a candidate needs: (gclk + lineOverhead) x scanLines x refresh.
 int64_t clockHz(const AdviceLimits &limits, int32_t gclk, int32_t refreshFre);
 

@@ -16,7 +16,6 @@
 
 #include "files/careful_file.h"
 #include "options.h"
-#include "pipeline/validation.h"
 #include "report/advice.h"
 
 namespace gclkgamma::tool {
@@ -61,14 +60,14 @@ int runAdvise(int argc, char **argv) {
     app.footer(kAdviseFooter);
     app.get_formatter()->column_width(30);
 
-    report::AdviceLimits limits;
-    report::parseIntAxis("16:1024", limits.gclk);
-    report::parseIntAxis("0:3", limits.mergeBit);
-    std::string frameText, linesText, clockText, minText = "960", maxText = "7680", stepText,
-                                                  gclkText, mergeText, deltaText = "0",
-                                                  gammaText = "3.0", darkText = "32", topText = "10",
-                                                  overheadText = "0", formatText = "table",
-                                                  jobsText;
+    report::AdviceTexts texts;
+    std::string &frameText = texts.frameFre, &linesText = texts.scanLines, &clockText = texts.maxGclkMhz,
+                &minText = texts.minRefresh, &maxText = texts.maxRefresh, &stepText = texts.refreshStep,
+                &gclkText = texts.gclk, &mergeText = texts.mergeBit, &deltaText = texts.delta,
+                &gammaText = texts.gamma, &darkText = texts.darkCodes, &topText = texts.top,
+                &overheadText = texts.lineOverhead;
+    std::string formatText = "table";
+    std::string jobsText;
     app.add_option("--frame-fre", frameText, "frame frequencies in Hz (one or a list A,B)")
         ->type_name("HZ|A,B");
     app.add_option("--scan-lines", linesText, "the lines the panel scans")->type_name("L");
@@ -111,81 +110,10 @@ int runAdvise(int argc, char **argv) {
         }
     }
 
-    std::vector<std::string> missing;
-    for (const auto &[name, text] : {std::pair{"--frame-fre", &frameText}, {"--scan-lines", &linesText},
-                                     {"--max-gclk-mhz", &clockText}}) {
-        if (text->empty()) {
-            missing.emplace_back(name);
-        }
-    }
-    if (!missing.empty()) {
-        std::string names;
-        for (std::size_t i = 0; i < missing.size(); ++i) {
-            names += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
-        }
-        adviseUsage(names + (missing.size() == 1 ? " is required" : " are required"));
+    report::AdviceLimits limits;
+    if (const std::string problem = report::readAdviceTexts(texts, limits); !problem.empty()) {
+        adviseUsage(problem);
         return kExitUsage;
-    }
-
-    // Every number as every shell reads it.
-    const auto readInt = [](const char *name, const std::string &text, int32_t &target) {
-        const Int32Parse parsed = parseInt32(text);
-        if (!parsed.value) {
-            adviseUsage(std::string(name) + ": " + parsed.error);
-            return false;
-        }
-        target = *parsed.value;
-        return true;
-    };
-    int32_t dark = 0;
-    int32_t top = 0;
-    if (!readInt("--scan-lines", linesText, limits.scanLines) ||
-        !readInt("--min-refresh", minText, limits.minRefresh) ||
-        !readInt("--max-refresh", maxText, limits.maxRefresh) ||
-        (!stepText.empty() && !readInt("--refresh-step", stepText, limits.refreshStep)) ||
-        !readInt("--delta", deltaText, limits.delta) || !readInt("--dark-codes", darkText, dark) ||
-        !readInt("--top", topText, top) || !readInt("--line-overhead", overheadText, limits.lineOverhead)) {
-        return kExitUsage;
-    }
-    if (!stepText.empty() && limits.refreshStep < 1) {
-        adviseUsage("--refresh-step " + stepText + " is not positive: it must be at least 1");
-        return kExitUsage;
-    }
-    limits.darkCodes = dark;
-    limits.top = top;
-    for (const std::string &part : report::splitList(frameText)) {
-        int32_t f = 0;
-        if (!readInt("--frame-fre", part, f)) {
-            return kExitUsage;
-        }
-        limits.frameFres.push_back(f);
-    }
-    if (const auto hz = report::parseMegahertz(clockText)) {
-        limits.maxClockHz = *hz;
-    } else {
-        adviseUsage("--max-gclk-mhz: '" + clockText +
-                    "' is not a positive number of MHz (at most 6 decimals)");
-        return kExitUsage;
-    }
-    for (const auto &[name, text, axis] : {std::tuple{"--gclk", &gclkText, &limits.gclk},
-                                          {"--merge-bit", &mergeText, &limits.mergeBit}}) {
-        if (!text->empty()) {
-            *axis = {};
-            if (const std::string error = report::parseIntAxis(*text, *axis); !error.empty()) {
-                adviseUsage(std::string(name) + ": " + error);
-                return kExitUsage;
-            }
-        }
-    }
-    limits.gammas.clear();
-    for (const std::string &part : report::splitList(gammaText)) {
-        const std::optional<float> g = report::parseSingle(part);
-        if (!g || validationCode(*g, 100, 11) == kGammaOutOfRange) {
-            adviseUsage("--gamma: '" + part +
-                        "' is not a gamma exponent: it must lie strictly between 1 and 5");
-            return kExitUsage;
-        }
-        limits.gammas.push_back(*g);
     }
     if (formatText != "table" && formatText != "csv" && formatText != "json") {
         adviseUsage("--format: '" + formatText + "' is not one of table, csv, json");
@@ -200,11 +128,6 @@ int runAdvise(int argc, char **argv) {
         }
         jobs = static_cast<unsigned>(*parsed.value);
     }
-    if (const std::string problem = report::limitsProblem(limits); !problem.empty()) {
-        adviseUsage(problem);
-        return kExitUsage;
-    }
-
     const report::Advice advice = report::advise(limits, jobs);
     if (!advice.error.empty()) {
         files::writeAllTo(STDERR_FILENO, "gclkgamma: advise: " + advice.error + "\n");
