@@ -490,18 +490,19 @@ py::dict adviseText(const std::vector<int32_t> &frameFres, int32_t scanLines, co
     limits.scanLines = scanLines;
     const std::optional<int64_t> hz = gclkgamma::report::parseMegahertz(maxMhz);
     if (!hz) {
-        throw py::value_error("max_gclk_mhz: '" + maxMhz +
-                              "' is not a positive number of MHz (at most 6 decimals)");
+        std::string message = "max_gclk_mhz: '";
+        message.append(maxMhz).append("' is not a positive number of MHz (at most 6 decimals)");
+        throw py::value_error(message);
     }
     limits.maxClockHz = *hz;
     limits.minRefresh = minRefresh;
     limits.maxRefresh = maxRefresh;
     limits.refreshStep = refreshStep;
     if (const std::string e = gclkgamma::report::parseIntAxis(gclk, limits.gclk); !e.empty()) {
-        throw py::value_error("gclk: " + e);
+        throw py::value_error(std::string("gclk: ").append(e));
     }
     if (const std::string e = gclkgamma::report::parseIntAxis(mergeBit, limits.mergeBit); !e.empty()) {
-        throw py::value_error("merge_bit: " + e);
+        throw py::value_error(std::string("merge_bit: ").append(e));
     }
     limits.delta = delta;
     limits.gammas = gammas;

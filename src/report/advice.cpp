@@ -26,7 +26,7 @@ constexpr uint64_t kMaxCandidates = 50'000'000;
 std::string gammaText(const AdviceLimits &limits, const char *separator) {
     std::string out;
     for (std::size_t i = 0; i < limits.gammas.size(); ++i) {
-        out += (i == 0 ? "" : separator) + formatSingle(limits.gammas[i]);
+        out += fmt::format("{}{}", i == 0 ? "" : separator, formatSingle(limits.gammas[i]));
     }
     return out;
 }
@@ -88,7 +88,7 @@ std::string readAdviceTexts(const AdviceTexts &t, AdviceLimits &limits) {
     if (!missing.empty()) {
         std::string names;
         for (std::size_t i = 0; i < missing.size(); ++i) {
-            names += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+            names += fmt::format("{}{}", i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ", missing[i]);
         }
         return names + (missing.size() == 1 ? " is required" : " are required");
     }
@@ -96,7 +96,7 @@ std::string readAdviceTexts(const AdviceTexts &t, AdviceLimits &limits) {
     const auto readInt = [&error](const char *name, const std::string &text, int32_t &target) {
         const Int32Text parsed = readInt32(text);
         if (!parsed.value) {
-            error = std::string(name) + ": " + parsed.error;
+            error = fmt::format("{}: {}", name, parsed.error);
             return false;
         }
         target = *parsed.value;
@@ -120,27 +120,28 @@ std::string readAdviceTexts(const AdviceTexts &t, AdviceLimits &limits) {
     for (const std::string &part : splitList(t.frameFre)) {
         int32_t f = 0;
         if (!readInt("--frame-fre", part, f)) {
-            return error + wholeHertzHint(part);
+            return fmt::format("{}{}", error, wholeHertzHint(part));
         }
         limits.frameFres.push_back(f);
     }
     if (const std::optional<int64_t> hz = parseMegahertz(t.maxGclkMhz)) {
         limits.maxClockHz = *hz;
     } else {
-        return "--max-gclk-mhz: '" + std::string(trimBlanks(t.maxGclkMhz)) +
-               "' is not a positive number of MHz (at most 6 decimals)";
+        return fmt::format("--max-gclk-mhz: '{}' is not a positive number of MHz (at most 6 decimals)",
+                           trimBlanks(t.maxGclkMhz));
     }
     if (std::string e = parseIntAxis(t.gclk, limits.gclk); !e.empty()) {
-        return "--gclk: " + e;
+        return fmt::format("--gclk: {}", e);
     }
     if (std::string e = parseIntAxis(t.mergeBit, limits.mergeBit); !e.empty()) {
-        return "--merge-bit: " + e;
+        return fmt::format("--merge-bit: {}", e);
     }
     limits.gammas.clear();
     for (const std::string &part : splitList(t.gamma)) {
         const std::optional<float> g = parseSingle(part);
         if (!isDecimalReal(part) || !g || validationCode(*g, 100, 11) == kGammaOutOfRange) {
-            return "--gamma: '" + part + "' is not a gamma exponent: it must lie strictly between 1 and 5";
+            return fmt::format("--gamma: '{}' is not a gamma exponent: it must lie strictly between 1 and 5",
+                               part);
         }
         limits.gammas.push_back(*g);
     }
@@ -445,7 +446,7 @@ std::string adviceCsv(const AdviceLimits &limits, const Advice &advice) {
         out += fmt::format("{},{},{},{},{},{},{},{},{},{},{},{},{}\n", ++rank, c.gclk, c.frameFre,
                            c.refreshFre, csvField(gammaText(limits, ",")), c.mergeBit, limits.delta,
                            r.darkLevels, r.faintest, r.largestStep, r.realGrayLevel,
-                           megahertzText(c.clockHz), adviceOptions(limits, r));
+                           megahertzText(c.clockHz), csvField(adviceOptions(limits, r)));
     }
     return out;
 }
@@ -466,7 +467,7 @@ std::string formatAdvice(const AdviceLimits &limits, const Advice &advice, const
                 "\"faintest\": {}, \"largest_step\": {}, \"real_gray_level\": {}, \"clock_mhz\": {}, "
                 "\"options\": \"{}\"}}",
                 rank == 0 ? "" : ",", rank + 1, c.gclk, c.frameFre, c.refreshFre,
-                limits.gammas.size() == 1 ? gamma : "[" + gammaText(limits, ", ") + "]", c.mergeBit,
+                limits.gammas.size() == 1 ? gamma : fmt::format("[{}]", gammaText(limits, ", ")), c.mergeBit,
                 limits.delta, r.darkLevels, r.faintest, r.largestStep, r.realGrayLevel,
                 megahertzText(c.clockHz), adviceOptions(limits, r));
             ++rank;
@@ -491,7 +492,7 @@ std::string formatAdvice(const AdviceLimits &limits, const Advice &advice, const
                            adviceOptions(limits, r));
     }
     if (!advice.rows.empty()) {
-        out += "\nbest: gclkgamma " + adviceOptions(limits, advice.rows.front()) + "\n";
+        out += fmt::format("\nbest: gclkgamma {}\n", adviceOptions(limits, advice.rows.front()));
     }
     return out;
 }
@@ -548,7 +549,7 @@ std::string nearestAcceptedText(int32_t gclk, int32_t frameFre, int32_t refreshF
         text += fmt::format("{}{} at {} {}{}", i == 0 ? "" : ", or ", name, n.atMost ? "most" : "least",
                             n.value, p == "gclk" ? "" : " Hz");
     }
-    return text + " is accepted";
+    return fmt::format("{} is accepted", text);
 }
 
 }  // namespace gclkgamma::report

@@ -21,6 +21,18 @@
 //                           with the tool's reason when it writes none (an empty
 //                           result table, a name it refuses, a type or a word that
 //                           cannot hold an entry).
+//   advise(limits)          limits: {frameFre, scanLines, maxGclkMhz, minRefresh,
+//                           maxRefresh, refreshStep, gclk, mergeBit, delta, gamma,
+//                           darkCodes, top, lineOverhead} as strings, the tool's advise
+//                           options (a missing one takes the tool's default).  {error}
+//                           with the tool's message, or {rows: [{rank, gclk, frameFre,
+//                           refreshFre, mergeBit, delta, darkLevels, faintest,
+//                           largestStep, realGrayLevel, clockMhz, options}], csv, json,
+//                           table}, the texts as `gclkgamma advise --format ...` writes.
+//   nearest(gclk, frameFre, refreshFre)
+//                           for a refused real gray level: [{parameter ("gclk" |
+//                           "refresh_fre" | "frame_fre"), atMost, value}], the nearest
+//                           accepted value of each with the others unchanged.
 //   computeNumbers(gclk, frameFre, refreshFre, gamma, mergeBit, delta)
 //                           one channel from numbers, for the sweep test.
 //
@@ -33,6 +45,7 @@
 #include <string>
 
 #include "page_session.h"
+#include "report/advice.h"
 
 namespace gclkgamma::web {
 namespace {
@@ -203,6 +216,74 @@ val computeNumbers(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gam
     return channelValue(run, 0, {});
 }
 
+val advise(val input) {
+    report::AdviceTexts texts;
+    const auto take = [&input](const char *key, std::string &target) {
+        const val value = input[key];
+        if (!value.isUndefined() && !value.isNull()) {
+            target = field(input, key);
+        }
+    };
+    take("frameFre", texts.frameFre);
+    take("scanLines", texts.scanLines);
+    take("maxGclkMhz", texts.maxGclkMhz);
+    take("minRefresh", texts.minRefresh);
+    take("maxRefresh", texts.maxRefresh);
+    take("refreshStep", texts.refreshStep);
+    take("gclk", texts.gclk);
+    take("mergeBit", texts.mergeBit);
+    take("delta", texts.delta);
+    take("gamma", texts.gamma);
+    take("darkCodes", texts.darkCodes);
+    take("top", texts.top);
+    take("lineOverhead", texts.lineOverhead);
+    report::AdviceLimits limits;
+    if (const std::string problem = report::readAdviceTexts(texts, limits); !problem.empty()) {
+        return errorValue(problem);
+    }
+    // The page has one thread.
+    const report::Advice advice = report::advise(limits, 1);
+    if (!advice.error.empty()) {
+        return errorValue(advice.error);
+    }
+    val rows = val::array();
+    int rank = 0;
+    for (const report::AdviceRow &r : advice.rows) {
+        val row = val::object();
+        row.set("rank", ++rank);
+        row.set("gclk", r.candidate.gclk);
+        row.set("frameFre", r.candidate.frameFre);
+        row.set("refreshFre", r.candidate.refreshFre);
+        row.set("mergeBit", r.candidate.mergeBit);
+        row.set("delta", limits.delta);
+        row.set("darkLevels", r.darkLevels);
+        row.set("faintest", static_cast<double>(r.faintest));
+        row.set("largestStep", static_cast<double>(r.largestStep));
+        row.set("realGrayLevel", r.realGrayLevel);
+        row.set("clockMhz", report::megahertzText(r.candidate.clockHz));
+        row.set("options", report::adviceOptions(limits, r));
+        rows.call<void>("push", row);
+    }
+    val out = val::object();
+    out.set("rows", rows);
+    for (const char *format : {"table", "csv", "json"}) {
+        out.set(format, report::formatAdvice(limits, advice, format));
+    }
+    return out;
+}
+
+val nearest(int32_t gclk, int32_t frameFre, int32_t refreshFre) {
+    val list = val::array();
+    for (const report::NearestValue &n : report::nearestAccepted(gclk, frameFre, refreshFre)) {
+        val item = val::object();
+        item.set("parameter", std::string(n.parameter));
+        item.set("atMost", n.atMost);
+        item.set("value", n.value);
+        list.call<void>("push", item);
+    }
+    return list;
+}
+
 }  // namespace
 }  // namespace gclkgamma::web
 
@@ -210,5 +291,7 @@ EMSCRIPTEN_BINDINGS(gclkgamma_web) {
     emscripten::function("compute", &gclkgamma::web::compute);
     emscripten::function("download", &gclkgamma::web::download);
     emscripten::function("download", &gclkgamma::web::downloadDefault);
+    emscripten::function("advise", &gclkgamma::web::advise);
+    emscripten::function("nearest", &gclkgamma::web::nearest);
     emscripten::function("computeNumbers", &gclkgamma::web::computeNumbers);
 }

@@ -145,6 +145,92 @@ function renderStatus(state, result) {
     : 'Tick "Compute anyway" to see the tables these settings give.', 'detail');
 }
 
+// For a refused real gray level: a button per timing parameter that applies
+// its nearest accepted value, the others unchanged.
+function renderNearest(state, result) {
+  const status = $('status');
+  if (result.errors.length > 0 || !result.channels.some((c) => c.code === 2)) return;
+  const gclk = result.channels[0].gclk;
+  const frame = Number(state.frameFre);
+  const refresh = Number(state.refreshFre);
+  if (!Number.isInteger(frame) || !Number.isInteger(refresh)) return;
+  const names = { gclk: 'GCLK', refresh_fre: 'refresh', frame_fre: 'frame' };
+  const fields = { gclk: 'gclk', refresh_fre: 'refreshFre', frame_fre: 'frameFre' };
+  const p = document.createElement('p');
+  p.className = 'detail nearest';
+  for (const n of wasm.nearest(gclk, frame, refresh)) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.dataset.parameter = n.parameter;
+    button.textContent = `Apply ${names[n.parameter]} ${n.value}`;
+    button.addEventListener('click', () => {
+      if (n.parameter === 'gclk') {
+        document.querySelector('input[name="timing"][value="gclk"]').checked = true;
+        showTiming('gclk');
+      }
+      $(fields[n.parameter]).value = String(n.value);
+      linkProblems = [];
+      syncSliders();
+      update();
+    });
+    p.append(button);
+  }
+  if (p.childElementCount > 0) status.append(p);
+}
+
+const adviseFields = ['frameFre', 'scanLines', 'maxGclkMhz', 'minRefresh', 'maxRefresh',
+  'refreshStep', 'gclk', 'mergeBit', 'gamma', 'darkCodes', 'top', 'lineOverhead'];
+const adviseColumns = [['rank', 'rank'], ['gclk', 'GCLK'], ['frameFre', 'frame'],
+  ['refreshFre', 'refresh'], ['mergeBit', 'merge bit'], ['darkLevels', 'dark levels'],
+  ['faintest', 'faintest'], ['largestStep', 'largest step'], ['realGrayLevel', 'real gray level'],
+  ['clockMhz', 'clock MHz'], ['options', 'options']];
+
+// The advice for the limits typed, as the tool's advise lists it.
+function runAdvise() {
+  const input = {};
+  for (const f of adviseFields) input[f] = $(`adv-${f}`).value;
+  const answer = wasm.advise(input);
+  const status = $('advise-status');
+  const table = $('advise-rows');
+  table.replaceChildren();
+  if (answer.error !== undefined) {
+    status.className = 'status error';
+    status.textContent = answer.error;
+    return;
+  }
+  status.className = 'status ok';
+  status.textContent = `${answer.rows.length} rows; best: gclkgamma ${answer.rows[0].options}`;
+  const head = table.createTHead().insertRow();
+  for (const [, label] of adviseColumns) {
+    const th = document.createElement('th');
+    th.textContent = label;
+    head.append(th);
+  }
+  const body = table.createTBody();
+  for (const row of answer.rows) {
+    const tr = body.insertRow();
+    tr.className = 'advice-row';
+    tr.tabIndex = 0;
+    tr.title = 'Load into the tuning view';
+    for (const [key] of adviseColumns) tr.insertCell().textContent = String(row[key]);
+    const load = () => {
+      document.querySelector('input[name="timing"][value="gclk"]').checked = true;
+      showTiming('gclk');
+      $('gclk').value = String(row.gclk);
+      $('frameFre').value = String(row.frameFre);
+      $('refreshFre').value = String(row.refreshFre);
+      $('gamma').value = $('adv-gamma').value.trim();
+      $('mergeBit').value = String(row.mergeBit);
+      $('delta').value = String(row.delta);
+      linkProblems = [];
+      syncSliders();
+      update();
+    };
+    tr.addEventListener('click', load);
+    tr.addEventListener('keydown', (event) => { if (event.key === 'Enter') load(); });
+  }
+}
+
 function renderWarnings(warnings) {
   const list = $('warnings');
   list.replaceChildren(...warnings.map((w) => {
@@ -206,6 +292,7 @@ function update() {
   const result = wasm.compute(moduleInput(state));
   last = { state, result };
   renderStatus(state, result);
+  renderNearest(state, result);
   for (const e of result.errors) $(e.field)?.setAttribute('aria-invalid', 'true');
   if (result.errors.length > 0) {
     clearResults();
@@ -321,6 +408,10 @@ function wire() {
     update();
   });
   form.addEventListener('submit', (event) => event.preventDefault());
+  $('advise-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    runAdvise();
+  });
   $('logAxis').addEventListener('change', update);
   $('compare').addEventListener('change', () => {
     reference = null;
