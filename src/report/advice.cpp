@@ -9,6 +9,7 @@
 #include <atomic>
 #include <limits>
 #include <span>
+#include <system_error>
 #include <thread>
 
 #include "pipeline/validation.h"
@@ -357,16 +358,19 @@ Advice advise(const AdviceLimits &limits, unsigned jobs) {
             judged[k] = judgeCandidate(limits, grid.kept[k]);
         }
     };
-    if (threads <= 1) {
-        work();
-    } else {
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < threads; ++t) {
+    // This thread works too; where no thread can be started (a build
+    // without threads, such as the page's), it does all the work.
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
             pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;
         }
-        for (std::thread &t : pool) {
-            t.join();
-        }
+    }
+    work();
+    for (std::thread &t : pool) {
+        t.join();
     }
     uint64_t rejected = 0;
     uint64_t falling = 0;
