@@ -18,7 +18,8 @@ constexpr const char *kDescription =
     "gclkgamma computes the gamma-correction table of an LED display driver that\n"
     "counts gray levels in grayscale-clock (GCLK) cycles: one 16-bit output value\n"
     "for each 8-bit input code 0..255.  'gclkgamma sweep --help' evaluates many\n"
-    "settings at once.";
+    "settings at once; 'gclkgamma advise --help' ranks the timings within a\n"
+    "driver's clock limit by their dark end.";
 
 constexpr const char *kFooter =
     "How the timing gives the table, in a datasheet's terms:\n"
