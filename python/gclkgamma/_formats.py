@@ -12,11 +12,13 @@ from . import _checks
 from . import _gclkgamma as _native
 
 # The formats of the tool's --format, and the extensions it chooses them by
-# when no format is given (any other extension: the table format).
+# when no format is given (no extension: the table format; any other
+# extension is refused, as the tool refuses it).
 FORMATS: tuple[str, ...] = tuple(_native.FORMATS)
-EXTENSIONS = {".csv": "csv", ".json": "json", ".h": "c", ".c": "c", ".txt": "values",
-              ".mem": "mem", ".coe": "coe", ".mif": "mif", ".hex": "ihex", ".ihex": "ihex",
-              ".bin": "bin", ".vhd": "vhdl", ".vhdl": "vhdl"}
+EXTENSIONS = {".csv": "csv", ".json": "json", ".h": "c", ".hpp": "c", ".hh": "c", ".hxx": "c",
+              ".c": "c", ".cc": "c", ".cpp": "c", ".txt": "values", ".mem": "mem",
+              ".coe": "coe", ".mif": "mif", ".hex": "ihex", ".ihex": "ihex", ".bin": "bin",
+              ".vhd": "vhdl", ".vhdl": "vhdl"}
 C_TYPES = ("int32_t", "uint16_t", "uint32_t")
 DEFAULT_C_NAME = "gclkgamma_table"
 # The formats that hold the result table as memory words (word_bits applies),
@@ -35,8 +37,17 @@ def _path_text(path: Any) -> str:
 
 
 def format_for_path(path: Any) -> str:
-    """The format the tool writes to `path` when no --format is given."""
-    return EXTENSIONS.get(os.path.splitext(_path_text(path))[1].lower(), "table")
+    """The format the tool writes to `path` when no --format is given; ValueError for
+    an extension that names none, in the tool's words."""
+    extension = os.path.splitext(_path_text(path))[1]
+    if not extension:
+        return "table"
+    chosen = EXTENSIONS.get(extension.lower())
+    if chosen is None:
+        raise ValueError(
+            f"{_path_text(path)}: the extension {extension} names no format; give format= "
+            f"({', '.join(FORMATS)}) or an extension of one ({' '.join(EXTENSIONS)})")
+    return chosen
 
 
 def _format_name(value: object) -> str:

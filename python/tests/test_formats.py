@@ -103,7 +103,7 @@ def test_an_empty_result_table_is_refused_as_the_tool_refuses_it(tool):
     assert f"gclkgamma: {caught.value}\n" in done.stderr.decode()
 
 
-@pytest.mark.parametrize("name", ["t.csv", "t.JSON", "t.h", "t.c", "t.txt", "t.dat"])
+@pytest.mark.parametrize("name", ["t.csv", "t.JSON", "t.h", "t.hpp", "t.c", "t.cc", "t.txt", "t"])
 def test_write_chooses_the_format_by_extension_as_the_tool_does(tool, tmp_path, name):
     settings = dict(gclk=130, frame_fre=60, refresh_fre=960, gamma=(2.2, 2.4, 2.6))
     ours, theirs = tmp_path / "ours", tmp_path / "theirs"
@@ -112,6 +112,15 @@ def test_write_chooses_the_format_by_extension_as_the_tool_does(tool, tmp_path, 
     gclkgamma.compute(**settings).write(ours / name)
     run_tool(tool, *tool_args(settings), "-o", str(theirs / name))
     assert (ours / name).read_bytes() == (theirs / name).read_bytes()
+
+
+def test_write_refuses_an_extension_that_names_no_format_as_the_tool_does(tool, tmp_path):
+    settings = dict(gclk=130, frame_fre=60, refresh_fre=960, gamma=2.2)
+    done = run_tool(tool, *tool_args(settings), "-o", str(tmp_path / "t.dat"), check=False)
+    assert done.returncode == 2 and "the extension .dat names no format" in done.stderr.decode()
+    with pytest.raises(ValueError, match="the extension .dat names no format"):
+        gclkgamma.compute(**settings).write(tmp_path / "ours.dat")
+    assert sorted(p.name for p in tmp_path.iterdir()) == []
 
 
 @pytest.mark.parametrize("name", ["t.mem", "t.coe", "t.mif", "t.hex", "t.IHEX", "t.bin", "t.vhd",

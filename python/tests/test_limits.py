@@ -45,6 +45,10 @@ INTERRUPTED = textwrap.dedent("""
     def tasks():
         return len(os.listdir("/proc/self/task"))
 
+    # As in an interactive interpreter, whatever disposition the test runner
+    # left (a shell's background job starts with SIGINT ignored).
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+
     gclkgamma.sweep_rows(gclk=130, frame_fre=60, refresh_fre=960, threads=4)
     before = tasks()
     sent = []
