@@ -410,7 +410,13 @@ function wire() {
   form.addEventListener('submit', (event) => event.preventDefault());
   $('advise-form').addEventListener('submit', (event) => {
     event.preventDefault();
-    runAdvise();
+    // The whole grid is computed on this thread (a few seconds for the default
+    // 16:1024): say so first, and let the browser show it before starting.
+    const status = $('advise-status');
+    status.className = 'status';
+    status.textContent = 'Computing every candidate within the clock limit...';
+    $('advise-rows').replaceChildren();
+    setTimeout(runAdvise, 30);
   });
   $('logAxis').addEventListener('change', update);
   $('compare').addEventListener('change', () => {
