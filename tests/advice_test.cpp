@@ -163,6 +163,11 @@ TEST(Advice, RefusalsNameTheLimitThatExcludesEverything) {
     l.darkCodes = 257;
     EXPECT_EQ(limitsProblem(l), "--dark-codes 257 is out of range: it must be 1..256");
     l = smallLimits({2.2f});
+    l.minRefresh = 1;
+    l.maxRefresh = 2147483647;
+    l.refreshStep = 1;  // refused by its count, without listing 2^31 values
+    EXPECT_EQ(limitsProblem(l), "the grid holds more than 50000000 candidates; narrow the refresh range");
+    l = smallLimits({2.2f});
     l.frameFres = {50, 0};
     EXPECT_EQ(limitsProblem(l), "frame frequency 0 is not positive: it must be at least 1");
 }

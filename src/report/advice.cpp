@@ -209,9 +209,21 @@ std::string limitsProblem(const AdviceLimits &limits) {
     if (limits.gclk.size() == 0 || limits.mergeBit.size() == 0) {
         return "the GCLK and merge-bit axes must hold at least one value";
     }
+    // Counted, not listed: a range of 2^31 refresh values is refused without
+    // being held.
     uint64_t refreshes = 0;
     for (const int32_t f : limits.frameFres) {
-        refreshes += refreshValues(limits, f).size();
+        const int64_t step = limits.refreshStep > 0 ? limits.refreshStep : f;
+        const int64_t first = limits.refreshStep > 0
+                                  ? limits.minRefresh
+                                  : (static_cast<int64_t>(limits.minRefresh) + f - 1) / f * f;
+        if (first <= limits.maxRefresh) {
+            refreshes += static_cast<uint64_t>((limits.maxRefresh - first) / step + 1);
+        }
+    }
+    if (refreshes > kMaxCandidates) {
+        return fmt::format("the grid holds more than {} candidates; narrow the refresh range",
+                           kMaxCandidates);
     }
     const uint64_t per = refreshes * limits.mergeBit.size();
     if (per != 0 && limits.gclk.size() > kMaxCandidates / per) {
