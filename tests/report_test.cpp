@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "report/number_text.h"
 #include "report/report.h"
 #include "report/settings_csv.h"
+#include "report/sweep_rows.h"
 
 namespace gclkgamma::report {
 namespace {
@@ -299,6 +302,54 @@ TEST(ReportFormats, MissingEntriesAndSpecialValues) {
     const report::Run minimum = runOf({channel(2.2f, {INT32_MIN})});
     EXPECT_NE(formatCHeader(minimum, FormatOptions{Format::C, "t"}).find("(-2147483647 - 1)"),
               std::string::npos);
+}
+
+// The sweep's JSON is read by JSON readers: a gamma that is not finite is
+// null (a bare inf or nan is no JSON), a finite one the single's shortest
+// digits, and the labels are strings whatever their bytes.
+TEST(SweepRows, JsonRowsParseWithNonFiniteGammas) {
+    const report::SweepLayout layout{true, true, {"panel"}};
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float gammas[] = {inf, -inf, nan, -nan, 2.2f, 3.0f};
+    TableFigures figures;
+    figures.distinctLevels = 256;
+    figures.smallestStep = -160;
+    std::string text = report::sweepHeader(layout);
+    for (std::size_t i = 0; i < std::size(gammas); ++i) {
+        report::SweepRow row;
+        row.gclk = 512;
+        row.doubleFre = 2;
+        row.gamma = gammas[i];
+        row.code = std::isfinite(gammas[i]) ? 0 : 1;
+        row.labels = {i == 0 ? std::string("\xff\"q\"") : "p" + std::to_string(i)};
+        text += i == 0 ? "" : ",\n";
+        report::appendSweepRow(layout, row, row.code == 0 ? &figures : nullptr, text);
+    }
+    text += report::sweepFooter(layout, true);
+
+    nlohmann::json rows;
+    ASSERT_NO_THROW(rows = nlohmann::json::parse(text)) << text;
+    ASSERT_TRUE(rows.is_array());
+    ASSERT_EQ(rows.size(), std::size(gammas));
+    for (std::size_t i = 0; i < std::size(gammas); ++i) {
+        const nlohmann::json &row = rows[i];
+        EXPECT_EQ(row.at("gclk"), 512);
+        EXPECT_EQ(row.at("double_fre"), 2);
+        if (std::isfinite(gammas[i])) {
+            EXPECT_EQ(row.at("gamma").get<float>(), gammas[i]);
+            EXPECT_EQ(row.at("distinct_levels"), 256);
+            EXPECT_EQ(row.at("smallest_step"), -160);
+        } else {
+            EXPECT_TRUE(row.at("gamma").is_null()) << row.dump();
+            EXPECT_TRUE(row.at("distinct_levels").is_null()) << row.dump();
+        }
+    }
+    EXPECT_EQ(rows[0].at("panel"), "\xef\xbf\xbd\"q\"");
+    EXPECT_NE(text.find("{\"panel\": \"p5\", \"gclk\": 512, \"double_fre\": 2, \"frame_fre\": 0, "
+                        "\"refresh_fre\": 0, \"gamma\": 3, \"merge_bit\": 0"),
+              std::string::npos)
+        << text;
 }
 
 FormatOptions wordOptions(Format format, int wordBits, Endian endian = Endian::Little) {
