@@ -329,12 +329,12 @@ namespace report = gclkgamma::report;
 
 // Every format of the tool's --format, by the name formatName() gives it.
 constexpr report::Format kFormats[] = {
-    report::Format::Table, report::Format::Csv, report::Format::Json, report::Format::C,
-    report::Format::Values, report::Format::Mem, report::Format::Coe, report::Format::Mif,
-    report::Format::Ihex, report::Format::Bin, report::Format::Vhdl};
-constexpr report::CType kCTypes[] = {report::CType::Int32, report::CType::Uint16,
-                                     report::CType::Uint32};
-constexpr report::Endian kEndians[] = {report::Endian::Little, report::Endian::Big};
+    report::Format::kTable, report::Format::kCsv, report::Format::kJson, report::Format::kC,
+    report::Format::kValues, report::Format::kMem, report::Format::kCoe, report::Format::kMif,
+    report::Format::kIhex, report::Format::kBin, report::Format::kVhdl};
+constexpr report::CType kCTypes[] = {report::CType::kInt32, report::CType::kUint16,
+                                     report::CType::kUint32};
+constexpr report::Endian kEndians[] = {report::Endian::kLittle, report::Endian::kBig};
 
 template <typename T, std::size_t N, typename Name>
 T choose(const T (&choices)[N], const std::string &text, Name name, const char *what) {

@@ -209,16 +209,16 @@ constexpr const char *kFormatExtensions =
 
 std::optional<report::Format> formatForExtension(const std::filesystem::path &path) {
     static const std::map<std::string, report::Format> kByExtension{
-        {".csv", report::Format::Csv},   {".json", report::Format::Json},
-        {".h", report::Format::C},       {".c", report::Format::C},
-        {".hpp", report::Format::C},     {".hh", report::Format::C},
-        {".hxx", report::Format::C},     {".cc", report::Format::C},
-        {".cpp", report::Format::C},
-        {".txt", report::Format::Values}, {".mem", report::Format::Mem},
-        {".coe", report::Format::Coe},   {".mif", report::Format::Mif},
-        {".hex", report::Format::Ihex},  {".ihex", report::Format::Ihex},
-        {".bin", report::Format::Bin},   {".vhd", report::Format::Vhdl},
-        {".vhdl", report::Format::Vhdl}};
+        {".csv", report::Format::kCsv},   {".json", report::Format::kJson},
+        {".h", report::Format::kC},       {".c", report::Format::kC},
+        {".hpp", report::Format::kC},     {".hh", report::Format::kC},
+        {".hxx", report::Format::kC},     {".cc", report::Format::kC},
+        {".cpp", report::Format::kC},
+        {".txt", report::Format::kValues}, {".mem", report::Format::kMem},
+        {".coe", report::Format::kCoe},   {".mif", report::Format::kMif},
+        {".hex", report::Format::kIhex},  {".ihex", report::Format::kIhex},
+        {".bin", report::Format::kBin},   {".vhd", report::Format::kVhdl},
+        {".vhdl", report::Format::kVhdl}};
     const auto found = kByExtension.find(lowerExtension(path));
     if (found == kByExtension.end()) {
         return std::nullopt;
@@ -329,17 +329,17 @@ void addOutputOptions(CLI::App &app, RunOptions &options, RunTexts &texts, RunGi
     const std::string output = "Output";
     report::FormatOptions &format = options.format;
     given.format = addChoice<report::Format>(app, "--format", format.format,
-                                             {{"table", report::Format::Table},
-                                              {"csv", report::Format::Csv},
-                                              {"json", report::Format::Json},
-                                              {"c", report::Format::C},
-                                              {"values", report::Format::Values},
-                                              {"mem", report::Format::Mem},
-                                              {"coe", report::Format::Coe},
-                                              {"mif", report::Format::Mif},
-                                              {"ihex", report::Format::Ihex},
-                                              {"bin", report::Format::Bin},
-                                              {"vhdl", report::Format::Vhdl}},
+                                             {{"table", report::Format::kTable},
+                                              {"csv", report::Format::kCsv},
+                                              {"json", report::Format::kJson},
+                                              {"c", report::Format::kC},
+                                              {"values", report::Format::kValues},
+                                              {"mem", report::Format::kMem},
+                                              {"coe", report::Format::kCoe},
+                                              {"mif", report::Format::kMif},
+                                              {"ihex", report::Format::kIhex},
+                                              {"bin", report::Format::kBin},
+                                              {"vhdl", report::Format::kVhdl}},
                                              help::kFormat, "FORMAT")
                        ->group(output);
     given.output = app.add_option("-o,--output", texts.output, help::kOutput)
@@ -352,9 +352,9 @@ void addOutputOptions(CLI::App &app, RunOptions &options, RunTexts &texts, RunGi
                             })
                       ->group(output);
     given.cType = addChoice<report::CType>(app, "--c-type", format.cType,
-                                           {{"int32_t", report::CType::Int32},
-                                            {"uint16_t", report::CType::Uint16},
-                                            {"uint32_t", report::CType::Uint32}},
+                                           {{"int32_t", report::CType::kInt32},
+                                            {"uint16_t", report::CType::kUint16},
+                                            {"uint32_t", report::CType::kUint32}},
                                            help::kCType, "TYPE")
                       ->group(output);
     given.hex = app.add_flag("--hex", format.hex, help::kHex)->group(output);
@@ -363,7 +363,7 @@ void addOutputOptions(CLI::App &app, RunOptions &options, RunTexts &texts, RunGi
                          ->group(output);
     given.endian = addChoice<report::Endian>(
                        app, "--endian", format.endian,
-                       {{"little", report::Endian::Little}, {"big", report::Endian::Big}},
+                       {{"little", report::Endian::kLittle}, {"big", report::Endian::kBig}},
                        help::kEndian, "little|big")
                        ->group(output);
     given.plot = app.add_option("--plot", texts.plot, help::kPlot)
@@ -418,7 +418,7 @@ std::string resolveRunOutput(const RunGiven &given, const RunTexts &texts, RunOp
 
 // Options that apply to some formats only, given with another.
 std::string checkFormatOnlyOptions(const RunGiven &given, report::Format format) {
-    if (format != report::Format::C) {
+    if (format != report::Format::kC) {
         for (const CLI::Option *cOnly : {given.cName, given.cType, given.hex}) {
             if (cOnly->count() != 0) {
                 return cOnly->get_name() + " applies to --format c only";
@@ -454,7 +454,7 @@ std::string resolveOtherOutputs(const RunGiven &given, const RunTexts &texts,
     options.printTable = given.format->count() != 0 || given.output->count() != 0 || !otherOutput;
     // A machine format on stdout stays one file of that format.
     options.summaryToStderr = options.printTable && !options.output.file &&
-                              options.format.format != report::Format::Table;
+                              options.format.format != report::Format::kTable;
     return {};
 }
 
@@ -534,7 +534,7 @@ void addSweepOutputOptions(CLI::App &app, SweepOptions &options, SweepTexts &tex
     given.settings = app.add_option("--settings", texts.settings, help::kSweepSettings)
                          ->type_name("FILE.csv|-");
     given.format = addChoice<SweepFormat>(app, "--format", options.format,
-                                          {{"csv", SweepFormat::Csv}, {"json", SweepFormat::Json}},
+                                          {{"csv", SweepFormat::kCsv}, {"json", SweepFormat::kJson}},
                                           "csv (default) or json", "FORMAT");
     given.output = app.add_option("-o,--output", texts.output, help::kSweepOutput)->type_name("FILE");
     app.add_flag("--keep-rejected", options.keepRejected, help::kSweepKeepRejected);
@@ -605,7 +605,7 @@ std::string finishSweep(const SweepGiven &given, const SweepTexts &texts,
         options.output = destinationOf(texts.output);
         if (given.format->count() == 0 && options.output.file &&
             lowerExtension(*options.output.file) == ".json") {
-            options.format = SweepFormat::Json;
+            options.format = SweepFormat::kJson;
         }
     }
     return {};

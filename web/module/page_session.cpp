@@ -139,9 +139,9 @@ report::Rendered formatDownload(const report::Run &run, const report::FormatOpti
 std::optional<report::Format> downloadFormat(const std::string &name) {
     // Every format of the tool but the aligned table, which is for reading.
     static constexpr report::Format kDownloads[] = {
-        report::Format::Csv, report::Format::Json, report::Format::C,    report::Format::Values,
-        report::Format::Mem, report::Format::Coe,  report::Format::Mif,  report::Format::Ihex,
-        report::Format::Bin, report::Format::Vhdl};
+        report::Format::kCsv, report::Format::kJson, report::Format::kC,    report::Format::kValues,
+        report::Format::kMem, report::Format::kCoe,  report::Format::kMif,  report::Format::kIhex,
+        report::Format::kBin, report::Format::kVhdl};
     for (const report::Format format : kDownloads) {
         if (report::formatName(format) == name) {
             return format;
@@ -151,8 +151,8 @@ std::optional<report::Format> downloadFormat(const std::string &name) {
 }
 
 std::optional<report::CType> cTypeNamed(const std::string &name) {
-    static constexpr report::CType kTypes[] = {report::CType::Int32, report::CType::Uint16,
-                                               report::CType::Uint32};
+    static constexpr report::CType kTypes[] = {report::CType::kInt32, report::CType::kUint16,
+                                               report::CType::kUint32};
     for (const report::CType type : kTypes) {
         if (report::cTypeName(type) == name) {
             return type;
@@ -162,7 +162,7 @@ std::optional<report::CType> cTypeNamed(const std::string &name) {
 }
 
 std::optional<report::Endian> endianNamed(const std::string &name) {
-    static constexpr report::Endian kOrders[] = {report::Endian::Little, report::Endian::Big};
+    static constexpr report::Endian kOrders[] = {report::Endian::kLittle, report::Endian::kBig};
     for (const report::Endian order : kOrders) {
         if (report::endianName(order) == name) {
             return order;
