@@ -42,6 +42,12 @@ if(WIN32)
   install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION .)
 endif()
 
+# The tool's manual page, beside the tool (man gclkgamma).
+if(TARGET gclkgamma_tool AND NOT WIN32)
+  install(FILES "${PROJECT_SOURCE_DIR}/doc/gclkgamma.1"
+    DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endif()
+
 # cpack: the installed files as a release archive, a ZIP for Windows.
 set(CPACK_PACKAGE_NAME "${PROJECT_NAME}")
 set(CPACK_PACKAGE_VENDOR "gclkgamma")

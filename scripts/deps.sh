@@ -10,6 +10,7 @@ packages=(
   libcli11-dev libfmt-dev nlohmann-json3-dev
   libmpfr-dev  # scripts/pow-boundaries, which generates the pinned powers
   librsvg2-bin libxml2-utils
+  groff-base  # the tool manual page's format test
 )
 if [[ "${1:-}" == "--all" ]]; then
   # The 32-bit Windows build: the MinGW-w64 cross compilers and binutils, and

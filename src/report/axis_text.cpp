@@ -141,13 +141,25 @@ std::string GammaAxis::at(uint64_t k) const {
     const int64_t units = start + static_cast<int64_t>(k) * step;
     const int64_t magnitude = units < 0 ? -units : units;
     std::string digits = std::to_string(magnitude);
-    if (decimals > 0) {
-        if (digits.size() <= static_cast<std::size_t>(decimals)) {
-            digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
-        }
-        digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on an
+    // insert into the middle of the string.
+    std::string text;
+    if (units < 0) {
+        text += '-';
     }
-    return (units < 0 ? "-" : "") + digits;
+    if (decimals <= 0) {
+        return text + digits;
+    }
+    const auto places = static_cast<std::size_t>(decimals);
+    if (digits.size() <= places) {
+        text += "0.";
+        text.append(places - digits.size(), '0');
+        return text + digits;
+    }
+    text.append(digits, 0, digits.size() - places);
+    text += '.';
+    text.append(digits, digits.size() - places, places);
+    return text;
 }
 
 }  // namespace gclkgamma::report

@@ -99,7 +99,11 @@ Int32Text readInt32(std::string_view text) {
         return {std::nullopt,
                 std::string(shown) + " is outside the accepted range -2147483648..2147483647"};
     }
-    return {std::nullopt, "'" + std::string(shown) + "' is not a whole decimal number"};
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // a string literal + std::string chain.
+    std::string message(1, '\'');
+    message.append(shown).append("' is not a whole decimal number");
+    return {std::nullopt, std::move(message)};
 }
 
 std::string wholeHertzHint(std::string_view text) {
