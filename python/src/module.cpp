@@ -33,6 +33,7 @@
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
 #include "files/careful_file.h"
+#include "report/double_fre.h"
 #include "report/report.h"
 #include "report/sweep_rows.h"
 #include "report/table_figures.h"
@@ -528,6 +529,12 @@ PYBIND11_MODULE(_gclkgamma, m) {
     }
     m.attr("FIGURE_COLUMNS") = names;
     m.attr("TABLE_SIZE") = kTableSize;
+    py::tuple multiples(report::kDoubleFreMultiples.size());
+    for (std::size_t i = 0; i < report::kDoubleFreMultiples.size(); ++i) {
+        multiples[i] = report::kDoubleFreMultiples[i];
+    }
+    m.attr("DOUBLE_FRE_MULTIPLES") = multiples;
+    m.attr("DOUBLE_FRE_LIST") = report::kDoubleFreList;
     m.attr("MAX_THREADS") = kMaxThreads;
     m.attr("__version__") = GCLKGAMMA_VERSION_STRING;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pipeline/validation.h"
+#include "report/double_fre.h"
 #include "report/number_text.h"
 
 namespace gclkgamma::report {
@@ -267,8 +268,8 @@ std::string parseSettingsRow(const std::vector<std::string> &fields, const Setti
         switch (kind) {
         case Kind::kGclk: gclk = value; break;
         case Kind::kDoubleFre:
-            if (value != 1 && value != 2 && value != 4 && value != 8) {
-                return "double-fre: " + std::to_string(value) + " is not one of 1, 2, 4, 8";
+            if (!isDoubleFreMultiple(value)) {
+                return "double-fre: " + std::to_string(value) + " is not one of " + kDoubleFreList;
             }
             row.doubleFre = value;
             break;

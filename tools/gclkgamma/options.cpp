@@ -11,6 +11,7 @@
 #include "gclkgamma.h"
 #include "help_text.h"
 #include "pipeline/validation.h"
+#include "report/double_fre.h"
 
 namespace gclkgamma::tool {
 namespace {
@@ -253,6 +254,15 @@ void setUpApp(CLI::App &app, const char *footer) {
 // ---------------------------------------------------------------------------
 // gclkgamma [options]
 
+// --double-fre M takes the multiples as words: "04" and "+4" are none.
+std::map<std::string, int32_t> doubleFreChoices() {
+    std::map<std::string, int32_t> choices;
+    for (const int32_t multiple : report::kDoubleFreMultiples) {
+        choices.emplace(std::to_string(multiple), multiple);
+    }
+    return choices;
+}
+
 // The texts of options that are judged after the parse, and the options whose
 // presence the checks ask about.
 struct RunTexts {
@@ -301,7 +311,7 @@ void addTimingOptions(CLI::App &app, report::Run &run, RunTexts &texts, RunGiven
     const std::string timing = "Display timing";
     given.gclk = addInt32(app, "--gclk", run.gclk, help::kGclk)->group(timing);
     given.doubleFre = addChoice<int32_t>(app, "--double-fre", texts.doubleFre,
-                                         {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}}, help::kDoubleFre,
+                                         doubleFreChoices(), help::kDoubleFre,
                                          "M")
                           ->group(timing);
     given.gclk->excludes(given.doubleFre);
@@ -562,8 +572,9 @@ std::string finishGrid(const SweepGiven &given, SweepOptions &options) {
     if (options.doubleFre) {
         for (uint64_t k = 0; k < options.gclk.size(); ++k) {
             const int32_t m = options.gclk.at(k);
-            if (m != 1 && m != 2 && m != 4 && m != 8) {
-                return "--double-fre: " + std::to_string(m) + " is not one of 1, 2, 4, 8";
+            if (!report::isDoubleFreMultiple(m)) {
+                return "--double-fre: " + std::to_string(m) + " is not one of " +
+                       report::kDoubleFreList;
             }
         }
     }

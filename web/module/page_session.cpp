@@ -5,6 +5,7 @@
 
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
+#include "report/double_fre.h"
 #include "report/number_text.h"
 
 namespace gclkgamma::web {
@@ -58,13 +59,12 @@ ParseResult parseInput(const PageInput &input) {
     // The tool takes exactly these four texts for --double-fre.
     const std::string doubleFreText = trimmed(input.doubleFre);
     if (!doubleFreText.empty()) {
-        if (doubleFreText == "1" || doubleFreText == "2" || doubleFreText == "4" ||
-            doubleFreText == "8") {
-            run.doubleFre = doubleFreText[0] - '0';
+        if (const std::optional<int32_t> multiple = report::doubleFreFromText(doubleFreText)) {
+            run.doubleFre = *multiple;
             run.gclk = gclkFromDoubleFre(*run.doubleFre, 0);
         } else {
-            errors.push_back(
-                {"doubleFre", "Double frequency: '" + doubleFreText + "' is not one of 1, 2, 4, 8"});
+            errors.push_back({"doubleFre", "Double frequency: '" + doubleFreText +
+                                               "' is not one of " + report::kDoubleFreList});
         }
     } else {
         readInt32({"gclk", "GCLK", input.gclk, &run.gclk}, errors);
