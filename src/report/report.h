@@ -100,7 +100,21 @@ std::string derivedLine(const Run &run);
 //   "gamma 1e-50 is out of range: the gamma exponent must lie strictly between 1 and 5"
 //   "frame frequency 0 is not positive: ..."
 // In a three-channel run a gamma message names the channel ("red gamma 6 ...").
-std::string rejectionText(const Run &run, std::size_t index);
+// `names` are the shell's words for the timing settings: the tool's own, or
+// the Python module's argument names ("gclk -130 is not positive: ...").
+struct SettingNames {
+    const char *gclk;        // "GCLK 0 is not positive"
+    const char *frameFre;    // "frame frequency 0 is not positive"
+    const char *refreshFre;  // "refresh frequency 0 is not positive"
+    const char *refresh;     // in the formula "refresh * GCLK / frame - 1"
+    const char *frame;
+};
+inline constexpr SettingNames kToolNames{"GCLK", "frame frequency", "refresh frequency", "refresh",
+                                         "frame"};
+inline constexpr SettingNames kModuleNames{"gclk", "frame_fre", "refresh_fre", "refresh_fre",
+                                           "frame_fre"};
+std::string rejectionText(const Run &run, std::size_t index,
+                          const SettingNames &names = kToolNames);
 
 // The problems of the result tables that a firmware engineer must know of
 // before loading them, one line each (no "warning: " prefix, no newline):
