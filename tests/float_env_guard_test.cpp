@@ -52,11 +52,11 @@ double raiseEverything() {
 
 class FloatEnvGuardTest : public ::testing::TestWithParam<CallerState> {
 protected:
-    void SetUp() override { m_saved = _mm_getcsr(); }
-    void TearDown() override { _mm_setcsr(m_saved); }
+    void SetUp() override { saved_ = _mm_getcsr(); }
+    void TearDown() override { _mm_setcsr(saved_); }
 
 private:
-    uint32_t m_saved = 0;
+    uint32_t saved_ = 0;
 };
 
 TEST_P(FloatEnvGuardTest, InstallsTheLibrarysAndGivesTheCallersBack) {

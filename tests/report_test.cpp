@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "report/number_text.h"
 #include "report/report.h"
 #include "report/settings_csv.h"
+#include "report/sweep_rows.h"
 
 namespace gclkgamma::report {
 namespace {
@@ -201,8 +204,8 @@ TEST(ReportWarnings, OneLinePerProblemWithTheFirstCodeAndCount) {
 TEST(ReportRender, RefusesAnEmptyResultInEveryFormat) {
     report::Run three = runOf({channel(2.2f, {0, 1}), channel(2.4f, {}, 2), channel(2.6f, {0, 1})});
     for (const Format format :
-         {Format::Table, Format::Csv, Format::Json, Format::C, Format::Values, Format::Mem,
-          Format::Coe, Format::Mif, Format::Ihex, Format::Bin, Format::Vhdl}) {
+         {Format::kTable, Format::kCsv, Format::kJson, Format::kC, Format::kValues, Format::kMem,
+          Format::kCoe, Format::kMif, Format::kIhex, Format::kBin, Format::kVhdl}) {
         const Rendered out = render(three, FormatOptions{format});
         EXPECT_FALSE(out.ok) << formatName(format);
         EXPECT_TRUE(out.text.empty());
@@ -219,24 +222,24 @@ TEST(ReportRender, CheckedCHeaders) {
         CType type;
         const char *error;  // empty: accepted
     } cases[] = {
-        {"panel", CType::Int32, ""},
-        {"panel", CType::Uint32, ""},
-        {"panel", CType::Uint16,
+        {"panel", CType::kInt32, ""},
+        {"panel", CType::kUint32, ""},
+        {"panel", CType::kUint16,
          "no C header written: uint16_t cannot hold code 2 = 65536 (it holds 0..65535); use "
          "--c-type int32_t"},
-        {"int", CType::Int32, "--c-name: 'int' is a C keyword"},
-        {"", CType::Int32,
+        {"int", CType::kInt32, "--c-name: 'int' is a C keyword"},
+        {"", CType::kInt32,
          "--c-name: '' is not a C identifier (letters, digits and '_', not starting with a "
          "digit)"},
     };
     for (const auto &c : cases) {
-        FormatOptions options{Format::C, c.name, c.type, false};
+        FormatOptions options{Format::kC, c.name, c.type, false};
         const Rendered out = render(run, options);
         EXPECT_EQ(out.ok, std::string(c.error).empty()) << c.name << " " << cTypeName(c.type);
         EXPECT_EQ(out.error, c.error);
     }
     const Rendered negative =
-        render(runOf({channel(2.2f, {0, -5})}), FormatOptions{Format::C, "t", CType::Uint32});
+        render(runOf({channel(2.2f, {0, -5})}), FormatOptions{Format::kC, "t", CType::kUint32});
     EXPECT_EQ(negative.error,
               "no C header written: uint32_t cannot hold code 1 = -5 (it holds no negative value); "
               "use --c-type int32_t");
@@ -274,7 +277,7 @@ TEST(ReportFormats, ThreeChannelShapes) {
                          "   1        16        32        48\n"),
               std::string::npos)
         << table;
-    const std::string header = formatCHeader(three, FormatOptions{Format::C, "lut", CType::Int32, true});
+    const std::string header = formatCHeader(three, FormatOptions{Format::kC, "lut", CType::kInt32, true});
     for (const char *part : {"static const int32_t lut_r[2] = {\n    0x0000, 0x0010\n};",
                              "static const int32_t lut_g[2] = {\n    0x0000, 0x0020\n};",
                              "static const int32_t lut_b[2] = {\n    0x0000, 0x0030\n};",
@@ -297,11 +300,59 @@ TEST(ReportFormats, MissingEntriesAndSpecialValues) {
     EXPECT_NE(formatJson(run).find("\"gamma\": null"), std::string::npos);
     // INT32_MIN has no literal of its own type.
     const report::Run minimum = runOf({channel(2.2f, {INT32_MIN})});
-    EXPECT_NE(formatCHeader(minimum, FormatOptions{Format::C, "t"}).find("(-2147483647 - 1)"),
+    EXPECT_NE(formatCHeader(minimum, FormatOptions{Format::kC, "t"}).find("(-2147483647 - 1)"),
               std::string::npos);
 }
 
-FormatOptions wordOptions(Format format, int wordBits, Endian endian = Endian::Little) {
+// The sweep's JSON is read by JSON readers: a gamma that is not finite is
+// null (a bare inf or nan is no JSON), a finite one the single's shortest
+// digits, and the labels are strings whatever their bytes.
+TEST(SweepRows, JsonRowsParseWithNonFiniteGammas) {
+    const report::SweepLayout layout{true, true, {"panel"}};
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float gammas[] = {inf, -inf, nan, -nan, 2.2f, 3.0f};
+    TableFigures figures;
+    figures.distinctLevels = 256;
+    figures.smallestStep = -160;
+    std::string text = report::sweepHeader(layout);
+    for (std::size_t i = 0; i < std::size(gammas); ++i) {
+        report::SweepRow row;
+        row.gclk = 512;
+        row.doubleFre = 2;
+        row.gamma = gammas[i];
+        row.code = std::isfinite(gammas[i]) ? 0 : 1;
+        row.labels = {i == 0 ? std::string("\xff\"q\"") : "p" + std::to_string(i)};
+        text += i == 0 ? "" : ",\n";
+        report::appendSweepRow(layout, row, row.code == 0 ? &figures : nullptr, text);
+    }
+    text += report::sweepFooter(layout, true);
+
+    nlohmann::json rows;
+    ASSERT_NO_THROW(rows = nlohmann::json::parse(text)) << text;
+    ASSERT_TRUE(rows.is_array());
+    ASSERT_EQ(rows.size(), std::size(gammas));
+    for (std::size_t i = 0; i < std::size(gammas); ++i) {
+        const nlohmann::json &row = rows[i];
+        EXPECT_EQ(row.at("gclk"), 512);
+        EXPECT_EQ(row.at("double_fre"), 2);
+        if (std::isfinite(gammas[i])) {
+            EXPECT_EQ(row.at("gamma").get<float>(), gammas[i]);
+            EXPECT_EQ(row.at("distinct_levels"), 256);
+            EXPECT_EQ(row.at("smallest_step"), -160);
+        } else {
+            EXPECT_TRUE(row.at("gamma").is_null()) << row.dump();
+            EXPECT_TRUE(row.at("distinct_levels").is_null()) << row.dump();
+        }
+    }
+    EXPECT_EQ(rows[0].at("panel"), "\xef\xbf\xbd\"q\"");
+    EXPECT_NE(text.find("{\"panel\": \"p5\", \"gclk\": 512, \"double_fre\": 2, \"frame_fre\": 0, "
+                        "\"refresh_fre\": 0, \"gamma\": 3, \"merge_bit\": 0"),
+              std::string::npos)
+        << text;
+}
+
+FormatOptions wordOptions(Format format, int wordBits, Endian endian = Endian::kLittle) {
     FormatOptions options{format};
     options.wordBits = wordBits;
     options.endian = endian;
@@ -322,27 +373,27 @@ TEST(ReportRender, CheckedMemoryWords) {
         int bits;
         const char *error;  // empty: accepted
     } cases[] = {
-        {&above, Format::Mem, 16,
+        {&above, Format::kMem, 16,
          "no mem file written: a 16-bit word cannot hold code 2 = 65536 (it holds 0..65535); use "
          "--word-bits 32"},
-        {&above, Format::Bin, 16,
+        {&above, Format::kBin, 16,
          "no binary file written: a 16-bit word cannot hold code 2 = 65536 (it holds 0..65535); "
          "use --word-bits 32"},
-        {&above, Format::Vhdl, 32, ""},
-        {&top, Format::Ihex, 32, ""},
-        {&blue, Format::Coe, 16,
+        {&above, Format::kVhdl, 32, ""},
+        {&top, Format::kIhex, 32, ""},
+        {&blue, Format::kCoe, 16,
          "no COE file written: a 16-bit word cannot hold code 1 = 65552 of the blue channel (it "
          "holds 0..65535); use --word-bits 32"},
-        {&blue, Format::Mif, 32, ""},
-        {&negative, Format::Ihex, 32,
+        {&blue, Format::kMif, 32, ""},
+        {&negative, Format::kIhex, 32,
          "no Intel HEX file written: a 32-bit word cannot hold code 1 = -5 (a word holds no "
          "negative value)"},
-        {&negative, Format::Vhdl, 16,
+        {&negative, Format::kVhdl, 16,
          "no VHDL package written: a 16-bit word cannot hold code 1 = -5 (a word holds no "
          "negative value)"},
-        {&negative, Format::Mif, 8, "no MIF file written: words of 8 bits are not offered (16 or 32)"},
+        {&negative, Format::kMif, 8, "no MIF file written: words of 8 bits are not offered (16 or 32)"},
         // Only the memory formats have words.
-        {&above, Format::Values, 16, ""},
+        {&above, Format::kValues, 16, ""},
     };
     for (const auto &c : cases) {
         const Rendered out = render(*c.run, wordOptions(c.format, c.bits));
@@ -355,18 +406,18 @@ TEST(ReportRender, CheckedMemoryWords) {
 TEST(ReportFormats, WordBytesInBothOrders) {
     const report::Run one = runOf({channel(2.2f, {0x0102, 0xA0B0})});
     using namespace std::string_literals;
-    EXPECT_EQ(formatBin(one, wordOptions(Format::Bin, 16)), "\x02\x01\xB0\xA0"s);
-    EXPECT_EQ(formatBin(one, wordOptions(Format::Bin, 16, Endian::Big)), "\x01\x02\xA0\xB0"s);
-    EXPECT_EQ(formatBin(one, wordOptions(Format::Bin, 32)),
+    EXPECT_EQ(formatBin(one, wordOptions(Format::kBin, 16)), "\x02\x01\xB0\xA0"s);
+    EXPECT_EQ(formatBin(one, wordOptions(Format::kBin, 16, Endian::kBig)), "\x01\x02\xA0\xB0"s);
+    EXPECT_EQ(formatBin(one, wordOptions(Format::kBin, 32)),
               "\x02\x01\x00\x00\xB0\xA0\x00\x00"s);
-    EXPECT_EQ(formatBin(one, wordOptions(Format::Bin, 32, Endian::Big)),
+    EXPECT_EQ(formatBin(one, wordOptions(Format::kBin, 32, Endian::kBig)),
               "\x00\x00\x01\x02\x00\x00\xA0\xB0"s);
     // Three channels one after another.
     const report::Run three =
         runOf({channel(2.2f, {1, 2}), channel(2.4f, {3, 4}), channel(2.6f, {5, 0xFFFF})});
-    EXPECT_EQ(formatBin(three, wordOptions(Format::Bin, 16, Endian::Big)),
+    EXPECT_EQ(formatBin(three, wordOptions(Format::kBin, 16, Endian::kBig)),
               "\x00\x01\x00\x02\x00\x03\x00\x04\x00\x05\xFF\xFF"s);
-    EXPECT_EQ(formatIhex(one, wordOptions(Format::Ihex, 16, Endian::Big)),
+    EXPECT_EQ(formatIhex(one, wordOptions(Format::kIhex, 16, Endian::kBig)),
               ":040000000102A0B0A9\n:00000001FF\n");
 }
 
@@ -389,25 +440,25 @@ TEST(ReportFormats, IntelHexRecords) {
 TEST(ReportFormats, MemoryFormatShapes) {
     const report::Run three =
         runOf({channel(2.2f, {0, 16}), channel(2.4f, {0, 32}), channel(2.6f, {0, 65552})});
-    const FormatOptions wide = wordOptions(Format::Mem, 32);
+    const FormatOptions wide = wordOptions(Format::kMem, 32);
     const std::string mem = formatMem(three, wide);
     EXPECT_NE(mem.find("// red: addresses 0..255\n00000000\n00000010\n"
                        "// green: addresses 256..511\n00000000\n00000020\n"
                        "// blue: addresses 512..767\n00000000\n00010010\n"),
               std::string::npos)
         << mem;
-    const std::string coe = formatCoe(three, wordOptions(Format::Coe, 32));
+    const std::string coe = formatCoe(three, wordOptions(Format::kCoe, 32));
     EXPECT_NE(coe.find("\nmemory_initialization_radix=16;\nmemory_initialization_vector=\n"
                        "00000000,\n00000010,\n00000000,\n00000020,\n00000000,\n00010010;\n"),
               std::string::npos)
         << coe;
-    const std::string mif = formatMif(three, wordOptions(Format::Mif, 32));
+    const std::string mif = formatMif(three, wordOptions(Format::kMif, 32));
     EXPECT_NE(mif.find("\nDEPTH=6;\nWIDTH=32;\nADDRESS_RADIX=HEX;\nDATA_RADIX=HEX;\n\nCONTENT BEGIN\n"
                        "    -- red: addresses 0..255\n    00 : 00000000;\n    01 : 00000010;\n"),
               std::string::npos)
         << mif;
     EXPECT_EQ(mif.substr(mif.size() - 24), "    05 : 00010010;\nEND;\n");
-    const std::string vhdl = formatVhdl(three, wordOptions(Format::Vhdl, 32));
+    const std::string vhdl = formatVhdl(three, wordOptions(Format::kVhdl, 32));
     for (const char *part :
          {"package gclkgamma_table_pkg is\n", "std_logic_vector(31 downto 0);",
           "array (0 to 1) of gclkgamma_word;",
@@ -433,7 +484,7 @@ TEST(ReportFormats, MemoryFormatShapes) {
     }
     // Written despite the library: the command says --force.
     const report::Run rejected = runOf({channel(6.0f, {0, 16}, 1)});
-    const std::string forced = formatMem(rejected, wordOptions(Format::Mem, 16));
+    const std::string forced = formatMem(rejected, wordOptions(Format::kMem, 16));
     EXPECT_NE(forced.find("--delta 0 --force --format mem --word-bits 16\n"), std::string::npos)
         << forced;
     EXPECT_NE(forced.find("// REJECTED by the library (code 1); written with --force.\n"),

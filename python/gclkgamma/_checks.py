@@ -14,12 +14,15 @@ import operator
 
 import numpy as np
 
+from . import _gclkgamma as _native
+
 INT32_MIN = -(2**31)
 INT32_MAX = 2**31 - 1
 INT32_RANGE = f"{INT32_MIN}..{INT32_MAX}"
 
-# The frequency multiples of doubleFre() and the GCLK counts they stand for.
-DOUBLE_FRE_MULTIPLES = (1, 2, 4, 8)
+# The frequency multiples of doubleFre(), as the tool, its settings files and
+# the page take them (src/report/double_fre.h).
+DOUBLE_FRE_MULTIPLES = _native.DOUBLE_FRE_MULTIPLES
 
 CHANNELS = ("red", "green", "blue")
 
@@ -47,7 +50,7 @@ def double_fre(name: str, value: object) -> int:
     """A frequency multiple: 1, 2, 4 or 8."""
     multiple = int32(name, value)
     if multiple not in DOUBLE_FRE_MULTIPLES:
-        raise ValueError(f"{name}: {multiple} is not one of 1, 2, 4, 8")
+        raise ValueError(f"{name}: {multiple} is not one of {_native.DOUBLE_FRE_LIST}")
     return multiple
 
 

@@ -102,47 +102,14 @@ class SettingsError(ValueError):
         self.nearest = list(nearest or [])
 
 
-def _describe_gamma(given: float, channel: str | None) -> str:
-    name = "gamma" if channel is None else f"{channel} gamma"
-    if math.isnan(given):
-        return f"{name} nan is not a number: the gamma exponent must lie strictly between 1 and 5"
-    text = f"{name} {given!r}"
-    if 1.0 < given < 5.0:
-        # A value just inside (1, 5) can round to 1 or 5 in single precision.
-        text += f" ({_checks.single_text(given)} in single precision)"
-    return text + " is out of range: the gamma exponent must lie strictly between 1 and 5"
-
-
-def _nearest(gclk: int, frame_fre: int, refresh_fre: int) -> str:
-    """"; GCLK at most 426, or ... is accepted": the tool's advice for a refused level."""
-    text = _native.nearest_accepted_text(gclk, frame_fre, refresh_fre)
-    return f"; {text}" if text else ""
-
-
-def _describe_gray_level(gclk: int, frame_fre: int, refresh_fre: int, level: int) -> str:
-    if frame_fre == 0:
-        return (f"frame_fre 0 gives no real gray level (it stays {level}): the real gray level "
-                f"refresh_fre * gclk / frame_fre - 1 must be 10..65536") + _nearest(
-                    gclk, frame_fre, refresh_fre)
-    exact = refresh_fre * gclk
-    wrapped = (exact + 2**31) % 2**32 - 2**31
-    text = f"real gray level {level} is out of range: refresh_fre {refresh_fre} * gclk {gclk}"
-    if exact != wrapped:
-        text += f" (= {exact}, which wraps to {wrapped} in 32 bits)"
-    return text + f" / frame_fre {frame_fre} - 1 = {level}, but it must be 10..65536" + _nearest(
-        gclk, frame_fre, refresh_fre)
-
-
 def describe_rejection(code: int, *, gclk: int, frame_fre: int, refresh_fre: int, gamma: float,
                        bits: int, level: int, channel: str | None = None) -> str:
-    """One sentence naming what the library refused, its value and the accepted range."""
-    if code == 1:
-        return _describe_gamma(gamma, channel)
-    if code == 2:
-        return _describe_gray_level(gclk, frame_fre, refresh_fre, level)
-    if code == 3:
-        return f"gray-level bit depth {bits} is out of range: it must be 11..16"
-    return f"the library rejects these settings with code {code}"
+    """One sentence naming what the library refused, its value and the accepted range: the
+    tool's, with the module's argument names."""
+    index = -1 if channel is None else _checks.CHANNELS.index(channel)
+    text = "nan" if math.isnan(gamma) else repr(gamma)
+    return _native.rejection_text(code, gclk, frame_fre, refresh_fre, gamma, text, bits, level,
+                                  index)
 
 
 def _frozen(array: np.ndarray) -> np.ndarray:

@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -34,6 +36,7 @@
 #include "pipeline/validation.h"
 #include "files/careful_file.h"
 #include "report/advice.h"
+#include "report/double_fre.h"
 #include "report/report.h"
 #include "report/sweep_rows.h"
 #include "report/table_figures.h"
@@ -330,12 +333,12 @@ namespace report = gclkgamma::report;
 
 // Every format of the tool's --format, by the name formatName() gives it.
 constexpr report::Format kFormats[] = {
-    report::Format::Table, report::Format::Csv, report::Format::Json, report::Format::C,
-    report::Format::Values, report::Format::Mem, report::Format::Coe, report::Format::Mif,
-    report::Format::Ihex, report::Format::Bin, report::Format::Vhdl};
-constexpr report::CType kCTypes[] = {report::CType::Int32, report::CType::Uint16,
-                                     report::CType::Uint32};
-constexpr report::Endian kEndians[] = {report::Endian::Little, report::Endian::Big};
+    report::Format::kTable, report::Format::kCsv, report::Format::kJson, report::Format::kC,
+    report::Format::kValues, report::Format::kMem, report::Format::kCoe, report::Format::kMif,
+    report::Format::kIhex, report::Format::kBin, report::Format::kVhdl};
+constexpr report::CType kCTypes[] = {report::CType::kInt32, report::CType::kUint16,
+                                     report::CType::kUint32};
+constexpr report::Endian kEndians[] = {report::Endian::kLittle, report::Endian::kBig};
 
 template <typename T, std::size_t N, typename Name>
 T choose(const T (&choices)[N], const std::string &text, Name name, const char *what) {
@@ -402,6 +405,33 @@ py::bytes renderRun(int32_t gclk, std::optional<int32_t> doubleFre, int32_t fram
 
 template <typename T>
 using Column = py::array_t<T, py::array::c_style | py::array::forcecast>;
+
+// rejection_text(...) -> str: what the tool says of a rejected setting, in the
+// module's words for the timing (gclk, frame_fre, refresh_fre).
+std::string rejectionText(int32_t code, int32_t gclk, int32_t frameFre, int32_t refreshFre,
+                          double gamma, std::string gammaText, int32_t grayLevelBit,
+                          int32_t realGrayLevel, int channel) {
+    report::Run run;
+    run.gclk = gclk;
+    run.frameFre = frameFre;
+    run.refreshFre = refreshFre;
+    report::Channel rejected;
+    // The single the library judged: beyond its range, an infinity.
+    rejected.gamma = std::isnan(gamma) || std::fabs(gamma) <= std::numeric_limits<float>::max()
+                         ? static_cast<float>(gamma)
+                         : (gamma > 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity();
+    rejected.gammaText = std::move(gammaText);
+    rejected.code = code;
+    rejected.tables.grayLevelBit = grayLevelBit;
+    rejected.tables.realGrayLevel = realGrayLevel;
+    const std::size_t index = channel < 0 ? 0 : static_cast<std::size_t>(channel);
+    run.channels.assign(channel < 0 ? 1 : 3, report::Channel{});
+    if (index >= run.channels.size()) {
+        throw py::value_error("rejection_text: channel must be -1, 0, 1 or 2");
+    }
+    run.channels[index] = std::move(rejected);
+    return report::rejectionText(run, index, report::kModuleNames);
+}
 
 // sweep_text(json, double_fre, columns...) -> str: the rows as the tool's sweep
 // writes them; figures only for rows whose code is 0.
@@ -555,6 +585,12 @@ PYBIND11_MODULE(_gclkgamma, m) {
         "error_text", [](int32_t code) { return std::string(gclkgamma::errorText(code)); },
         py::arg("code"), "The library's sentence for a validation code.");
 
+    m.def("rejection_text", &rejectionText, py::arg("code"), py::arg("gclk"), py::arg("frame_fre"),
+          py::arg("refresh_fre"), py::arg("gamma"), py::arg("gamma_text"),
+          py::arg("gray_level_bit"), py::arg("real_gray_level"), py::arg("channel"),
+          "The tool's sentence for rejected settings, with the module's argument names;\n"
+          "`channel` 0..2 names the channel of three gammas, -1 for one gamma.");
+
     m.def(
         "gclk_from_double_fre",
         [](int32_t multiple) { return gclkgamma::gclkFromDoubleFre(multiple, 0); },
@@ -603,6 +639,12 @@ PYBIND11_MODULE(_gclkgamma, m) {
     }
     m.attr("FIGURE_COLUMNS") = names;
     m.attr("TABLE_SIZE") = kTableSize;
+    py::tuple multiples(report::kDoubleFreMultiples.size());
+    for (std::size_t i = 0; i < report::kDoubleFreMultiples.size(); ++i) {
+        multiples[i] = report::kDoubleFreMultiples[i];
+    }
+    m.attr("DOUBLE_FRE_MULTIPLES") = multiples;
+    m.attr("DOUBLE_FRE_LIST") = report::kDoubleFreList;
     m.attr("MAX_THREADS") = kMaxThreads;
     m.attr("__version__") = GCLKGAMMA_VERSION_STRING;
 }

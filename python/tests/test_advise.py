@@ -79,8 +79,10 @@ def test_settings_error_names_the_nearest_accepted_timing(tool):
     with pytest.raises(gclkgamma.SettingsError) as caught:
         gclkgamma.compute(gclk=427, frame_fre=50, refresh_fre=7680, gamma=2.2)
     error = caught.value
-    assert ("GCLK at most 426, or refresh at most 7674 Hz, or frame at least 51 Hz is accepted"
-            in str(error))
+    assert str(error).startswith(
+        "real gray level 65586 is out of range: refresh_fre 7680 * gclk 427 / frame_fre 50 - 1 = "
+        "65586, but it must be 10..65536; gclk at most 426, or refresh_fre at most 7674 Hz, or "
+        "frame_fre at least 51 Hz is accepted")
     assert error.nearest == [
         {"parameter": "gclk", "at_most": True, "value": 426},
         {"parameter": "refresh_fre", "at_most": True, "value": 7674},

@@ -21,16 +21,19 @@ REJECTIONS = [
     (dict(gamma=-math.nan), 1, None, ["gamma nan is not a number"]),
     (dict(gamma=math.inf), 1, None, ["gamma inf"]),
     # Just below 5: the single-precision value the library sees is 5.
-    (dict(gamma=4.99999999), 1, None, ["gamma 4.99999999", "(5.0 in single precision)"]),
+    (dict(gamma=4.99999999), 1, None, ["gamma 4.99999999", "(5 in single precision)"]),
     (dict(gamma=(2.2, 7.0, 2.4)), 1, "green", ["green gamma 7.0"]),
     (dict(gamma=(2.2, 2.4, math.nan)), 1, "blue", ["blue gamma nan"]),
     (dict(gclk=1, frame_fre=160), 2, None, ["real gray level 5", "refresh_fre 960 * gclk 1",
                                             "/ frame_fre 160 - 1 = 5", "10..65536"]),
     (dict(gclk=1024, frame_fre=10, refresh_fre=3840), 2, None, ["real gray level 393215"]),
-    (dict(frame_fre=0), 2, None, ["frame_fre 0 gives no real gray level", "10..65536"]),
+    (dict(frame_fre=0), 2, None, ["frame_fre 0 is not positive", "refresh_fre * gclk / frame_fre - 1 stays",
+                                 "10..65536"]),
     (dict(gclk=100000, frame_fre=1, refresh_fre=100000), 2, None,
      ["= 10000000000, which wraps to 1410065408 in 32 bits"]),
-    (dict(gclk=-130), 2, None, ["gclk -130"]),
+    # The tool's sentence, in the module's argument names.
+    (dict(gclk=-130), 2, None, ["gclk -130 is not positive: it must be at least 1 (the real gray level "
+                                "refresh_fre * gclk / frame_fre - 1 is -2081, but it must be 10..65536)"]),
     (dict(double_fre=1, gclk=None, frame_fre=10), 2, None, ["gclk 1024"]),
 ]
 

@@ -79,12 +79,12 @@ inline X87Environment storeX87Environment() noexcept {
 }  // namespace
 #endif
 
-FloatEnvGuard::FloatEnvGuard() noexcept : m_mxcsr(_mm_getcsr()) {
+FloatEnvGuard::FloatEnvGuard() noexcept : mxcsr_(_mm_getcsr()) {
     _mm_setcsr(kLibraryMxcsr);
 #if defined(__i386__) || defined(_M_IX86)
     // The no-wait forms, so that a flag the caller left pending cannot trap
     // before FNCLEX clears it.
-    __asm__ __volatile__("fnstcw %0\n\tfnstsw %1" : "=m"(m_x87Control), "=m"(m_x87Status) : : "memory");
+    __asm__ __volatile__("fnstcw %0\n\tfnstsw %1" : "=m"(x87Control_), "=m"(x87Status_) : : "memory");
     const uint16_t control = kLibraryX87Control;
     __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(control) : "memory");
 #endif
@@ -92,20 +92,20 @@ FloatEnvGuard::FloatEnvGuard() noexcept : m_mxcsr(_mm_getcsr()) {
 
 FloatEnvGuard::~FloatEnvGuard() {
 #if defined(__i386__) || defined(_M_IX86)
-    if ((m_x87Status & m_x87Control & kX87Flags) == 0) {
+    if ((x87Status_ & x87Control_ & kX87Flags) == 0) {
         // The usual case, no flag of the caller's to give back: two cheap
         // instructions instead of a whole environment.
-        __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(m_x87Control) : "memory");
+        __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(x87Control_) : "memory");
     } else {
         // FNSTENV masks every exception until FLDENV loads the caller's
         // control word, with its masked flags and the current stack top.
         X87Environment environment = storeX87Environment();
-        environment.control = m_x87Control;
-        environment.status = keptX87Status(m_x87Status, m_x87Control, environment.status);
+        environment.control = x87Control_;
+        environment.status = keptX87Status(x87Status_, x87Control_, environment.status);
         __asm__ __volatile__("fldenv %0" : : "m"(environment) : "memory");
     }
 #endif
-    _mm_setcsr(keptMxcsr(m_mxcsr));
+    _mm_setcsr(keptMxcsr(mxcsr_));
 }
 
 #else
@@ -113,12 +113,12 @@ FloatEnvGuard::~FloatEnvGuard() {
 // Elsewhere the C library's environment functions do the same: the default
 // environment is round to nearest with every trap off.
 FloatEnvGuard::FloatEnvGuard() noexcept {
-    std::fegetenv(&m_env);
+    std::fegetenv(&env_);
     std::fesetenv(FE_DFL_ENV);
 }
 
 FloatEnvGuard::~FloatEnvGuard() {
-    std::fesetenv(&m_env);
+    std::fesetenv(&env_);
 }
 
 #endif

@@ -36,13 +36,13 @@ public:
 
 private:
 #if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
-    uint32_t m_mxcsr = 0;
+    uint32_t mxcsr_ = 0;
 #if defined(__i386__) || defined(_M_IX86)
-    uint16_t m_x87Control = 0;
-    uint16_t m_x87Status = 0;
+    uint16_t x87Control_ = 0;
+    uint16_t x87Status_ = 0;
 #endif
 #else
-    std::fenv_t m_env{};
+    std::fenv_t env_{};
 #endif
 };
 

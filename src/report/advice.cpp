@@ -552,7 +552,8 @@ std::vector<NearestValue> nearestAccepted(int32_t gclk, int32_t frameFre, int32_
     return out;
 }
 
-std::string nearestAcceptedText(int32_t gclk, int32_t frameFre, int32_t refreshFre) {
+std::string nearestAcceptedText(int32_t gclk, int32_t frameFre, int32_t refreshFre,
+                                const char *gclkName, const char *refreshName, const char *frameName) {
     const std::vector<NearestValue> values = nearestAccepted(gclk, frameFre, refreshFre);
     if (values.empty()) {
         return {};
@@ -561,7 +562,7 @@ std::string nearestAcceptedText(int32_t gclk, int32_t frameFre, int32_t refreshF
     for (std::size_t i = 0; i < values.size(); ++i) {
         const NearestValue &n = values[i];
         const std::string_view p = n.parameter;
-        const char *name = p == "gclk" ? "GCLK" : p == "refresh_fre" ? "refresh" : "frame";
+        const char *name = p == "gclk" ? gclkName : p == "refresh_fre" ? refreshName : frameName;
         text += fmt::format("{}{} at {} {}{}", i == 0 ? "" : ", or ", name, n.atMost ? "most" : "least",
                             n.value, p == "gclk" ? "" : " Hz");
     }

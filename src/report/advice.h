@@ -154,6 +154,10 @@ struct NearestValue {
     int32_t value = 0;
 };
 std::vector<NearestValue> nearestAccepted(int32_t gclk, int32_t frameFre, int32_t refreshFre);
-std::string nearestAcceptedText(int32_t gclk, int32_t frameFre, int32_t refreshFre);
+// The names are those of the shell's messages (the module: "gclk",
+// "refresh_fre", "frame_fre").
+std::string nearestAcceptedText(int32_t gclk, int32_t frameFre, int32_t refreshFre,
+                                const char *gclkName = "GCLK", const char *refreshName = "refresh",
+                                const char *frameName = "frame");
 
 }  // namespace gclkgamma::report

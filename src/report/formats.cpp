@@ -105,9 +105,9 @@ nlohmann::ordered_json tablesJson(const Channel &channel) {
 
 bool fits(CType type, int32_t value) {
     switch (type) {
-    case CType::Uint16: return value >= 0 && value <= 65535;
-    case CType::Uint32: return value >= 0;
-    case CType::Int32: break;
+    case CType::kUint16: return value >= 0 && value <= 65535;
+    case CType::kUint32: return value >= 0;
+    case CType::kInt32: break;
     }
     return true;
 }
@@ -150,11 +150,11 @@ std::string cArray(const std::string &type, const std::string &name, const Table
 // What a memory format's file is called in a refusal.
 std::string_view fileKind(Format format) {
     switch (format) {
-    case Format::Coe: return "COE file";
-    case Format::Mif: return "MIF file";
-    case Format::Ihex: return "Intel HEX file";
-    case Format::Bin: return "binary file";
-    case Format::Vhdl: return "VHDL package";
+    case Format::kCoe: return "COE file";
+    case Format::kMif: return "MIF file";
+    case Format::kIhex: return "Intel HEX file";
+    case Format::kBin: return "binary file";
+    case Format::kVhdl: return "VHDL package";
     default: return "mem file";
     }
 }
@@ -189,26 +189,26 @@ std::string wordProblem(const Run &run, const FormatOptions &options) {
 
 std::string_view formatName(Format format) {
     switch (format) {
-    case Format::Csv: return "csv";
-    case Format::Json: return "json";
-    case Format::C: return "c";
-    case Format::Values: return "values";
-    case Format::Mem: return "mem";
-    case Format::Coe: return "coe";
-    case Format::Mif: return "mif";
-    case Format::Ihex: return "ihex";
-    case Format::Bin: return "bin";
-    case Format::Vhdl: return "vhdl";
-    case Format::Table: break;
+    case Format::kCsv: return "csv";
+    case Format::kJson: return "json";
+    case Format::kC: return "c";
+    case Format::kValues: return "values";
+    case Format::kMem: return "mem";
+    case Format::kCoe: return "coe";
+    case Format::kMif: return "mif";
+    case Format::kIhex: return "ihex";
+    case Format::kBin: return "bin";
+    case Format::kVhdl: return "vhdl";
+    case Format::kTable: break;
     }
     return "table";
 }
 
 std::string_view cTypeName(CType type) {
     switch (type) {
-    case CType::Uint16: return "uint16_t";
-    case CType::Uint32: return "uint32_t";
-    case CType::Int32: break;
+    case CType::kUint16: return "uint16_t";
+    case CType::kUint32: return "uint32_t";
+    case CType::kInt32: break;
     }
     return "int32_t";
 }
@@ -398,7 +398,7 @@ Rendered render(const Run &run, const FormatOptions &options) {
         rendered.error = "nothing written: the run has no channel";
         return rendered;
     }
-    if (options.format == Format::C) {
+    if (options.format == Format::kC) {
         if (std::string problem = cNameProblem(options.cName); !problem.empty()) {
             rendered.error = "--c-name: " + problem;
             return rendered;
@@ -413,7 +413,7 @@ Rendered render(const Run &run, const FormatOptions &options) {
                         "int32_t",
                         cTypeName(options.cType), code, result[code],
                         name.empty() ? "" : " of the " + std::string(name) + " channel",
-                        options.cType == CType::Uint16 ? "it holds 0..65535"
+                        options.cType == CType::kUint16 ? "it holds 0..65535"
                                                        : "it holds no negative value");
                     return rendered;
                 }
@@ -427,17 +427,17 @@ Rendered render(const Run &run, const FormatOptions &options) {
         }
     }
     switch (options.format) {
-    case Format::Table: rendered.text = formatTable(run); break;
-    case Format::Csv: rendered.text = formatCsv(run); break;
-    case Format::Json: rendered.text = formatJson(run); break;
-    case Format::C: rendered.text = formatCHeader(run, options); break;
-    case Format::Values: rendered.text = formatValues(run); break;
-    case Format::Mem: rendered.text = formatMem(run, options); break;
-    case Format::Coe: rendered.text = formatCoe(run, options); break;
-    case Format::Mif: rendered.text = formatMif(run, options); break;
-    case Format::Ihex: rendered.text = formatIhex(run, options); break;
-    case Format::Bin: rendered.text = formatBin(run, options); break;
-    case Format::Vhdl: rendered.text = formatVhdl(run, options); break;
+    case Format::kTable: rendered.text = formatTable(run); break;
+    case Format::kCsv: rendered.text = formatCsv(run); break;
+    case Format::kJson: rendered.text = formatJson(run); break;
+    case Format::kC: rendered.text = formatCHeader(run, options); break;
+    case Format::kValues: rendered.text = formatValues(run); break;
+    case Format::kMem: rendered.text = formatMem(run, options); break;
+    case Format::kCoe: rendered.text = formatCoe(run, options); break;
+    case Format::kMif: rendered.text = formatMif(run, options); break;
+    case Format::kIhex: rendered.text = formatIhex(run, options); break;
+    case Format::kBin: rendered.text = formatBin(run, options); break;
+    case Format::kVhdl: rendered.text = formatVhdl(run, options); break;
     }
     rendered.ok = true;
     return rendered;

@@ -99,7 +99,7 @@ std::string bytesOf(const Run &run, const FormatOptions &options) {
     std::string bytes;
     for (const uint32_t word : wordsOf(run)) {
         for (std::size_t k = 0; k < size; ++k) {
-            const std::size_t shift = 8 * (options.endian == Endian::Little ? k : size - 1 - k);
+            const std::size_t shift = 8 * (options.endian == Endian::kLittle ? k : size - 1 - k);
             bytes += static_cast<char>((word >> shift) & 0xFFu);
         }
     }
@@ -121,19 +121,19 @@ std::string hexRecord(uint32_t type, uint32_t address, std::string_view data) {
 
 bool isMemoryFormat(Format format) {
     switch (format) {
-    case Format::Mem:
-    case Format::Coe:
-    case Format::Mif:
-    case Format::Ihex:
-    case Format::Bin:
-    case Format::Vhdl: return true;
+    case Format::kMem:
+    case Format::kCoe:
+    case Format::kMif:
+    case Format::kIhex:
+    case Format::kBin:
+    case Format::kVhdl: return true;
     default: return false;
     }
 }
 
-bool isByteFormat(Format format) { return format == Format::Ihex || format == Format::Bin; }
+bool isByteFormat(Format format) { return format == Format::kIhex || format == Format::kBin; }
 
-std::string_view endianName(Endian endian) { return endian == Endian::Big ? "big" : "little"; }
+std::string_view endianName(Endian endian) { return endian == Endian::kBig ? "big" : "little"; }
 
 std::string formatMem(const Run &run, const FormatOptions &options) {
     std::string out = commentBlock(headerLines(run, options, addressLayout(run, options)), "//");

@@ -12,7 +12,7 @@
 //     run.channels = {gclkgamma::report::Channel{2.2f, "2.2"}};   // or three: r, g, b
 //     gclkgamma::report::computeRun(run);            // fills code and tables per channel
 //     if (!run.accepted()) { ... rejectionText(run, i) for each rejected channel ... }
-//     const auto out = gclkgamma::report::render(run, {gclkgamma::report::Format::Csv});
+//     const auto out = gclkgamma::report::render(run, {gclkgamma::report::Format::kCsv});
 //     if (!out.ok) { ... out.error ... } else { ... out.text ... }
 //     for (const std::string &w : gclkgamma::report::warnings(run)) { ... }
 //
@@ -100,7 +100,21 @@ std::string derivedLine(const Run &run);
 //   "gamma 1e-50 is out of range: the gamma exponent must lie strictly between 1 and 5"
 //   "frame frequency 0 is not positive: ..."
 // In a three-channel run a gamma message names the channel ("red gamma 6 ...").
-std::string rejectionText(const Run &run, std::size_t index);
+// `names` are the shell's words for the timing settings: the tool's own, or
+// the Python module's argument names ("gclk -130 is not positive: ...").
+struct SettingNames {
+    const char *gclk;        // "GCLK 0 is not positive"
+    const char *frameFre;    // "frame frequency 0 is not positive"
+    const char *refreshFre;  // "refresh frequency 0 is not positive"
+    const char *refresh;     // in the formula "refresh * GCLK / frame - 1"
+    const char *frame;
+};
+inline constexpr SettingNames kToolNames{"GCLK", "frame frequency", "refresh frequency", "refresh",
+                                         "frame"};
+inline constexpr SettingNames kModuleNames{"gclk", "frame_fre", "refresh_fre", "refresh_fre",
+                                           "frame_fre"};
+std::string rejectionText(const Run &run, std::size_t index,
+                          const SettingNames &names = kToolNames);
 
 // The problems of the result tables that a firmware engineer must know of
 // before loading them, one line each (no "warning: " prefix, no newline):
@@ -122,10 +136,10 @@ std::string cNameProblem(std::string_view name);
 // ---------------------------------------------------------------------------
 // The formats
 
-enum class Format { Table, Csv, Json, C, Values, Mem, Coe, Mif, Ihex, Bin, Vhdl };
-enum class CType { Int32, Uint16, Uint32 };
+enum class Format { kTable, kCsv, kJson, kC, kValues, kMem, kCoe, kMif, kIhex, kBin, kVhdl };
+enum class CType { kInt32, kUint16, kUint32 };
 // The byte order of a word in the byte-image formats (ihex, bin).
-enum class Endian { Little, Big };
+enum class Endian { kLittle, kBig };
 
 // "table", "csv", "json", "c", "values", "mem", "coe", "mif", "ihex", "bin",
 // "vhdl"; "int32_t", "uint16_t", "uint32_t"; "little", "big".
@@ -140,12 +154,12 @@ bool isMemoryFormat(Format format);
 bool isByteFormat(Format format);
 
 struct FormatOptions {
-    Format format = Format::Table;
+    Format format = Format::kTable;
     std::string cName = "gclkgamma_table";  // --format c: the array name (checked by render)
-    CType cType = CType::Int32;             // --format c: the element type
+    CType cType = CType::kInt32;             // --format c: the element type
     bool hex = false;                       // --format c: values in hexadecimal
     int wordBits = 16;                      // memory formats: 16 or 32 bits a word
-    Endian endian = Endian::Little;         // ihex and bin: the bytes of a word
+    Endian endian = Endian::kLittle;         // ihex and bin: the bytes of a word
 };
 
 struct Rendered {
@@ -163,7 +177,7 @@ struct Rendered {
 // - a memory format whose word (options.wordBits, 16 or 32, unsigned) cannot
 //   hold an entry, naming the first such code and its value, and a word width
 //   other than 16 and 32.
-// `text` holds raw bytes for Format::Bin, ASCII for every other format.
+// `text` holds raw bytes for Format::kBin, ASCII for every other format.
 Rendered render(const Run &run, const FormatOptions &options);
 
 // The formats themselves, for a run render() accepts:

@@ -100,45 +100,46 @@ std::string describeGamma(const Run &run, std::size_t index) {
     return head + " is out of range: " + kRange;
 }
 
-std::string describeGrayLevel(const Run &run, const Tables &tables) {
+std::string describeGrayLevel(const Run &run, const Tables &tables, const SettingNames &names) {
     const int32_t level = tables.realGrayLevel;
     // The nearest accepted value of each timing parameter, the others unchanged.
-    std::string nearest = nearestAcceptedText(run.gclk, run.frameFre, run.refreshFre);
+    std::string nearest =
+        nearestAcceptedText(run.gclk, run.frameFre, run.refreshFre, names.gclk, names.refresh, names.frame);
     if (!nearest.empty()) {
         nearest = "; " + nearest;
     }
     std::vector<std::string> nonPositive;
     if (run.gclk <= 0) {
-        nonPositive.push_back(fmt::format("GCLK {}", run.gclk));
+        nonPositive.push_back(fmt::format("{} {}", names.gclk, run.gclk));
     }
     if (run.frameFre <= 0) {
-        nonPositive.push_back(fmt::format("frame frequency {}", run.frameFre));
+        nonPositive.push_back(fmt::format("{} {}", names.frameFre, run.frameFre));
     }
     if (run.refreshFre <= 0) {
-        nonPositive.push_back(fmt::format("refresh frequency {}", run.refreshFre));
+        nonPositive.push_back(fmt::format("{} {}", names.refreshFre, run.refreshFre));
     }
+    const std::string formula =
+        fmt::format("{} * {} / {} - 1", names.refresh, names.gclk, names.frame);
     if (!nonPositive.empty()) {
-        std::string names;
+        std::string listed;
         for (std::size_t k = 0; k < nonPositive.size(); ++k) {
-            names += (k == 0 ? "" : (k + 1 == nonPositive.size() ? " and " : ", ")) + nonPositive[k];
+            listed += (k == 0 ? "" : (k + 1 == nonPositive.size() ? " and " : ", ")) + nonPositive[k];
         }
         const bool one = nonPositive.size() == 1;
         const std::string derived =
-            run.frameFre == 0
-                ? fmt::format("the real gray level refresh * GCLK / frame - 1 stays {}", level)
-                : fmt::format("the real gray level refresh * GCLK / frame - 1 is {}", level);
+            fmt::format("the real gray level {} {} {}", formula, run.frameFre == 0 ? "stays" : "is", level);
         return fmt::format("{} {} not positive: {} must be at least 1 ({}, but it must be 10..65536)",
-                           names, one ? "is" : "are", one ? "it" : "they", derived) +
+                           listed, one ? "is" : "are", one ? "it" : "they", derived) +
                nearest;
     }
-    std::string text = fmt::format("real gray level {} is out of range: refresh {} * GCLK {}",
-                                   level, run.refreshFre, run.gclk);
+    std::string text = fmt::format("real gray level {} is out of range: {} {} * {} {}", level,
+                                   names.refresh, run.refreshFre, names.gclk, run.gclk);
     const int64_t exact = static_cast<int64_t>(run.refreshFre) * run.gclk;
     const int32_t product = wrapMul(run.refreshFre, run.gclk);
     if (exact != product) {
         text += fmt::format(" (= {}, which wraps to {} in 32 bits)", exact, product);
     }
-    text += fmt::format(" / frame {} - 1 = {}", run.frameFre, level);
+    text += fmt::format(" / {} {} - 1 = {}", names.frame, run.frameFre, level);
     const float quotient = static_cast<float>(product) / static_cast<float>(run.frameFre);
     if (!(quotient > -2147483649.0f && quotient < 2147483648.0f)) {
         text += fmt::format(" (the quotient {:.0f} lies outside the 32-bit range)", quotient);
@@ -178,11 +179,11 @@ std::string derivedLine(const Run &run) {
                        t.realGrayLevel, t.grayLevelBit, shift, int64_t{1} << shift);
 }
 
-std::string rejectionText(const Run &run, std::size_t index) {
+std::string rejectionText(const Run &run, std::size_t index, const SettingNames &names) {
     const Channel &channel = run.channels[index];
     switch (channel.code) {
     case 1: return describeGamma(run, index);
-    case 2: return describeGrayLevel(run, channel.tables);
+    case 2: return describeGrayLevel(run, channel.tables, names);
     case 3:
         return fmt::format("gray-level bit depth {} is out of range: it must be 11..16",
                            channel.tables.grayLevelBit);

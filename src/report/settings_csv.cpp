@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pipeline/validation.h"
+#include "report/double_fre.h"
 #include "report/number_text.h"
 
 namespace gclkgamma::report {
@@ -81,15 +82,15 @@ using Kind = SettingsColumns::Kind;
 
 const char *kindName(Kind kind) {
     switch (kind) {
-    case Kind::Gclk: return "gclk";
-    case Kind::DoubleFre: return "double-fre";
-    case Kind::FrameFre: return "frame-fre";
-    case Kind::RefreshFre: return "refresh-fre";
-    case Kind::Gamma: return "gamma";
-    case Kind::MergeBit: return "merge-bit";
-    case Kind::Delta: return "delta";
-    case Kind::Label: return "label";
-    case Kind::Result: return "result";
+    case Kind::kGclk: return "gclk";
+    case Kind::kDoubleFre: return "double-fre";
+    case Kind::kFrameFre: return "frame-fre";
+    case Kind::kRefreshFre: return "refresh-fre";
+    case Kind::kGamma: return "gamma";
+    case Kind::kMergeBit: return "merge-bit";
+    case Kind::kDelta: return "delta";
+    case Kind::kLabel: return "label";
+    case Kind::kResult: return "result";
     }
     return "";
 }
@@ -179,23 +180,23 @@ bool CsvReader::next(std::vector<std::string> &fields) {
 
 std::string parseSettingsHeader(const std::vector<std::string> &fields, SettingsColumns &columns) {
     static const std::map<std::string, Kind> kKinds{
-        {"gclk", Kind::Gclk},
-        {"double-fre", Kind::DoubleFre},
-        {"frame-fre", Kind::FrameFre},
-        {"refresh-fre", Kind::RefreshFre},
-        {"gamma", Kind::Gamma},
-        {"merge-bit", Kind::MergeBit},
-        {"delta", Kind::Delta},
+        {"gclk", Kind::kGclk},
+        {"double-fre", Kind::kDoubleFre},
+        {"frame-fre", Kind::kFrameFre},
+        {"refresh-fre", Kind::kRefreshFre},
+        {"gamma", Kind::kGamma},
+        {"merge-bit", Kind::kMergeBit},
+        {"delta", Kind::kDelta},
         // The sweep's own results: recomputed, never read.
-        {"code", Kind::Result},
-        {"real-gray-level", Kind::Result},
-        {"gray-level-bit", Kind::Result},
-        {"distinct-levels", Kind::Result},
-        {"smallest-step", Kind::Result},
-        {"largest-step", Kind::Result},
-        {"first-above-zero", Kind::Result},
-        {"falls", Kind::Result},
-        {"out-of-range", Kind::Result}};
+        {"code", Kind::kResult},
+        {"real-gray-level", Kind::kResult},
+        {"gray-level-bit", Kind::kResult},
+        {"distinct-levels", Kind::kResult},
+        {"smallest-step", Kind::kResult},
+        {"largest-step", Kind::kResult},
+        {"first-above-zero", Kind::kResult},
+        {"falls", Kind::kResult},
+        {"out-of-range", Kind::kResult}};
     columns = SettingsColumns{};
     std::vector<std::string> keys;
     for (const std::string &name : fields) {
@@ -209,25 +210,25 @@ std::string parseSettingsHeader(const std::vector<std::string> &fields, Settings
         }
         keys.push_back(key);
         const auto found = kKinds.find(key);
-        const Kind kind = found == kKinds.end() ? Kind::Label : found->second;
+        const Kind kind = found == kKinds.end() ? Kind::kLabel : found->second;
         columns.kinds.push_back(kind);
-        if (kind == Kind::Label) {
+        if (kind == Kind::kLabel) {
             columns.labelNames.push_back(name);
         }
     }
     const auto has = [&](Kind kind) {
         return std::find(columns.kinds.begin(), columns.kinds.end(), kind) != columns.kinds.end();
     };
-    if (!has(Kind::Gclk) && !has(Kind::DoubleFre)) {
+    if (!has(Kind::kGclk) && !has(Kind::kDoubleFre)) {
         return "the header names no gclk (or double-fre) column";
     }
-    if (!has(Kind::FrameFre)) {
+    if (!has(Kind::kFrameFre)) {
         return "the header names no frame-fre column";
     }
-    if (!has(Kind::RefreshFre)) {
+    if (!has(Kind::kRefreshFre)) {
         return "the header names no refresh-fre column";
     }
-    columns.doubleFre = has(Kind::DoubleFre);
+    columns.doubleFre = has(Kind::kDoubleFre);
     return {};
 }
 
@@ -242,14 +243,14 @@ std::string parseSettingsRow(const std::vector<std::string> &fields, const Setti
     for (std::size_t k = 0; k < fields.size(); ++k) {
         const Kind kind = columns.kinds[k];
         const std::string &field = fields[k];
-        if (kind == Kind::Label) {
+        if (kind == Kind::kLabel) {
             row.labels.push_back(field);
             continue;
         }
-        if (kind == Kind::Result) {
+        if (kind == Kind::kResult) {
             continue;
         }
-        if (kind == Kind::Gamma) {
+        if (kind == Kind::kGamma) {
             const std::optional<float> value = parseSingle(field);
             if (!value) {
                 return "gamma: '" + field + "' is not a number";
@@ -259,23 +260,23 @@ std::string parseSettingsRow(const std::vector<std::string> &fields, const Setti
         }
         const Int32Text read = readInt32(field);
         if (!read.value) {
-            const bool hertz = kind == Kind::FrameFre || kind == Kind::RefreshFre;
+            const bool hertz = kind == Kind::kFrameFre || kind == Kind::kRefreshFre;
             return std::string(kindName(kind)) + ": " + read.error +
                    (hertz ? wholeHertzHint(field) : std::string{});
         }
         const int32_t value = *read.value;
         switch (kind) {
-        case Kind::Gclk: gclk = value; break;
-        case Kind::DoubleFre:
-            if (value != 1 && value != 2 && value != 4 && value != 8) {
-                return "double-fre: " + std::to_string(value) + " is not one of 1, 2, 4, 8";
+        case Kind::kGclk: gclk = value; break;
+        case Kind::kDoubleFre:
+            if (!isDoubleFreMultiple(value)) {
+                return "double-fre: " + std::to_string(value) + " is not one of " + kDoubleFreList;
             }
             row.doubleFre = value;
             break;
-        case Kind::FrameFre: row.frameFre = value; break;
-        case Kind::RefreshFre: row.refreshFre = value; break;
-        case Kind::MergeBit: row.mergeBit = value; break;
-        case Kind::Delta: row.delta = value; break;
+        case Kind::kFrameFre: row.frameFre = value; break;
+        case Kind::kRefreshFre: row.refreshFre = value; break;
+        case Kind::kMergeBit: row.mergeBit = value; break;
+        case Kind::kDelta: row.delta = value; break;
         default: break;
         }
     }

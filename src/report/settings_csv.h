@@ -69,7 +69,7 @@ struct SettingsRow {
 
 // What the header row says about the columns.
 struct SettingsColumns {
-    enum class Kind { Gclk, DoubleFre, FrameFre, RefreshFre, Gamma, MergeBit, Delta, Label, Result };
+    enum class Kind { kGclk, kDoubleFre, kFrameFre, kRefreshFre, kGamma, kMergeBit, kDelta, kLabel, kResult };
     std::vector<Kind> kinds;               // one per column
     std::vector<std::string> labelNames;   // the label columns' names, as written
     bool doubleFre = false;                // a double-fre column gives GCLK

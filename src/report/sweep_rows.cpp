@@ -14,9 +14,32 @@
 namespace gclkgamma::report {
 namespace {
 
-// A JSON string of any bytes: invalid UTF-8 becomes U+FFFD, not an error.
-std::string jsonString(const std::string &text) {
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+using Json = nlohmann::ordered_json;
+
+// Any bytes as a JSON string: invalid UTF-8 becomes U+FFFD, not an error.
+std::string jsonText(const Json &value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// One row as one line, `{"key": value, ...}`, every key and value written by
+// the JSON library.  A finite gamma is the shortest decimal of the single
+// ("2.2", "3"), the digits every other output shows; one that is not finite
+// has no JSON number and the library writes null.
+std::string jsonLine(const Json &row) {
+    std::string out = "{";
+    const char *separator = "";
+    for (const auto &[key, value] : row.items()) {
+        out += separator;
+        separator = ", ";
+        out += jsonText(key);
+        out += ": ";
+        if (value.is_number_float() && std::isfinite(value.get<double>())) {
+            out += formatSingle(static_cast<float>(value.get<double>()));
+        } else {
+            out += jsonText(value);
+        }
+    }
+    return out + "}";
 }
 
 }  // namespace
@@ -65,31 +88,32 @@ void appendSweepRow(const SweepLayout &layout, const SweepRow &s, const TableFig
         }
         return;
     }
-    out += "  {";
+    Json row = Json::object();
     for (std::size_t k = 0; k < s.labels.size() && k < layout.labelNames.size(); ++k) {
-        out += jsonString(layout.labelNames[k]) + ": " + jsonString(s.labels[k]) + ", ";
+        row[layout.labelNames[k]] = s.labels[k];
     }
-    fmt::format_to(it, "\"gclk\": {}", s.gclk);
+    row["gclk"] = s.gclk;
     if (layout.doubleFre) {
-        fmt::format_to(it, ", \"double_fre\": {}", s.doubleFre.value_or(0));
+        row["double_fre"] = s.doubleFre.value_or(0);
     }
-    const bool finite = std::isfinite(s.gamma);
-    fmt::format_to(it,
-                   ", \"frame_fre\": {}, \"refresh_fre\": {}, \"gamma\": {}, \"merge_bit\": {}, "
-                   "\"delta\": {}, \"code\": {}, \"real_gray_level\": {}, \"gray_level_bit\": {}",
-                   s.frameFre, s.refreshFre, finite ? gamma : "null", s.mergeBit, s.delta, s.code,
-                   s.realGrayLevel, s.grayLevelBit);
-    if (fig != nullptr) {
-        fmt::format_to(it,
-                       ", \"distinct_levels\": {}, \"smallest_step\": {}, \"largest_step\": {}, "
-                       "\"first_above_zero\": {}, \"falls\": {}, \"out_of_range\": {}}}",
-                       fig->distinctLevels, fig->smallestStep, fig->largestStep,
-                       fig->firstAboveZero, fig->fallCount, fig->outOfRangeCount);
-    } else {
-        out +=
-            ", \"distinct_levels\": null, \"smallest_step\": null, \"largest_step\": null, "
-            "\"first_above_zero\": null, \"falls\": null, \"out_of_range\": null}";
-    }
+    row["frame_fre"] = s.frameFre;
+    row["refresh_fre"] = s.refreshFre;
+    row["gamma"] = static_cast<double>(s.gamma);
+    row["merge_bit"] = s.mergeBit;
+    row["delta"] = s.delta;
+    row["code"] = s.code;
+    row["real_gray_level"] = s.realGrayLevel;
+    row["gray_level_bit"] = s.grayLevelBit;
+    const auto figure = [fig](auto field) {
+        return fig != nullptr ? Json(fig->*field) : Json(nullptr);
+    };
+    row["distinct_levels"] = figure(&TableFigures::distinctLevels);
+    row["smallest_step"] = figure(&TableFigures::smallestStep);
+    row["largest_step"] = figure(&TableFigures::largestStep);
+    row["first_above_zero"] = figure(&TableFigures::firstAboveZero);
+    row["falls"] = figure(&TableFigures::fallCount);
+    row["out_of_range"] = figure(&TableFigures::outOfRangeCount);
+    out += "  " + jsonLine(row);
 }
 
 }  // namespace gclkgamma::report

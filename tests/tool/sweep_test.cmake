@@ -128,6 +128,24 @@ expect(length EQUAL 4224 AND NOT json_error AND last_gclk EQUAL 1024
        AND one MATCHES "\"gamma\": 2.8, \"merge_bit\": 3, [^\n]*}\n]\n$"
        MESSAGE "json: ${length} rows, the last GCLK ${last_gclk}: ${json_error}")
 
+# Gammas that are not finite are kept as rejected rows: the JSON is read by a
+# JSON reader, their gamma and figures are null, a finite gamma a number.
+run_tool(sweep --gclk 130 --frame-fre 60 --refresh-fre 960 --gamma inf,nan,-inf,3 --keep-rejected
+         --format json)
+string(JSON length ERROR_VARIABLE json_error LENGTH "${tool_out}")
+expect(tool_status EQUAL 0 AND length EQUAL 4 AND NOT json_error
+       MESSAGE "json with gammas that are not finite: ${json_error}\n${tool_out}")
+foreach(k 0 1 2)
+  string(JSON type ERROR_VARIABLE json_error TYPE "${tool_out}" ${k} gamma)
+  string(JSON figure_type TYPE "${tool_out}" ${k} distinct_levels)
+  string(JSON code GET "${tool_out}" ${k} code)
+  expect(type STREQUAL "NULL" AND figure_type STREQUAL "NULL" AND code EQUAL 1
+         MESSAGE "row ${k}: gamma ${type}, figures ${figure_type}, code ${code}")
+endforeach()
+string(JSON gamma GET "${tool_out}" 3 gamma)
+string(JSON code GET "${tool_out}" 3 code)
+expect(gamma EQUAL 3 AND code EQUAL 0 MESSAGE "row 3: gamma ${gamma}, code ${code}")
+
 # --- Settings files ---------------------------------------------------------
 # Columns in any order, '_' or '-', comments and empty lines: the same rows as
 # the grid of the same settings.

@@ -165,7 +165,7 @@ int runOnce(RunOptions &options) {
             fail(table.error);
             return kExitFailed;
         }
-        if (!options.output.file && options.format.format == report::Format::Bin &&
+        if (!options.output.file && options.format.format == report::Format::kBin &&
             ::isatty(STDOUT_FILENO) == 1) {
             fail("the bytes of --format bin are not written to a terminal; give -o FILE or "
                  "redirect stdout");
@@ -181,7 +181,7 @@ int runOnce(RunOptions &options) {
         }
     }
     if (options.plot) {
-        const YAxis axis = options.plotLog ? YAxis::Logarithmic : YAxis::Linear;
+        const YAxis axis = options.plotLog ? YAxis::kLogarithmic : YAxis::kLinear;
         if (auto error = files.add(*options.plot, renderPlot(run, axis))) {
             fail(*error);
             return kExitFailed;

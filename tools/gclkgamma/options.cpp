@@ -9,117 +9,12 @@
 #include <thread>
 
 #include "gclkgamma.h"
+#include "help_text.h"
 #include "pipeline/validation.h"
+#include "report/double_fre.h"
 
 namespace gclkgamma::tool {
 namespace {
-
-constexpr const char *kDescription =
-    "gclkgamma computes the gamma-correction table of an LED display driver that\n"
-    "counts gray levels in grayscale-clock (GCLK) cycles: one 16-bit output value\n"
-    "for each 8-bit input code 0..255.  'gclkgamma sweep --help' evaluates many\n"
-    "settings at once; 'gclkgamma advise --help' ranks the timings within a\n"
-    "driver's clock limit by their dark end.";
-
-constexpr const char *kFooter =
-    "How the timing gives the table, in a datasheet's terms:\n"
-    "  The frame frequency is the rate of new pictures (e.g. 60 Hz).  The refresh\n"
-    "  frequency is how often per second the driver scans the current picture out\n"
-    "  to the LEDs (e.g. 960 Hz).  Datasheets split a frame into sub-periods, one\n"
-    "  per refresh: sub-periods = refresh / frame (960 / 60 = 16).  In each one a\n"
-    "  scan line gets a PWM segment of GCLK grayscale-clock cycles: GCLK is the\n"
-    "  datasheet's segment length, the longest a pixel can be lit in one\n"
-    "  sub-period.  Over one frame a pixel can so be lit for sub-periods *\n"
-    "  segment length = refresh * GCLK / frame cycles, and the table spreads the\n"
-    "  input codes 0..255 over\n"
-    "\n"
-    "      real gray level = refresh * GCLK / frame - 1      (must be 10..65536)\n"
-    "\n"
-    "  counts per frame.  The bit depth is the smallest of 11..16 bits that holds\n"
-    "  the real gray level (up to 2048: 11, up to 4096: 12, ..., above 32768: 16),\n"
-    "  and the result values are scaled up to 16 bits:\n"
-    "  result = cutoff * 2^(16 - depth).  Frequencies are whole hertz.\n"
-    "  Example: a datasheet's segment length of 130 GCLK cycles and 16\n"
-    "  sub-periods at 60 frames per second are --gclk 130 --frame-fre 60\n"
-    "  --refresh-fre 960 (16 * 60): 960 * 130 / 60 - 1 = 2079 counts per frame,\n"
-    "  12 bits, results in steps of 16.\n"
-    "  --double-fre M is the driver's frequency-multiplication setting: the\n"
-    "  grayscale clock runs M times per refresh period over a shorter count, so\n"
-    "  M = 1, 2, 4, 8 stands for GCLK 1024, 512, 256, 128.\n"
-    "\n"
-    "The four tables (one entry per input code):\n"
-    "  standard   the ideal curve L * (code/255)^gamma in gray-level counts\n"
-    "             (L the real gray level), rounded down.\n"
-    "  optimized  the standard curve with repeated dark entries lifted, so that\n"
-    "             neighbouring codes 1..254 never share a level; --delta added.\n"
-    "  cutoff     the optimized curve placed in the driver's bit-reversed scan\n"
-    "             order of 2^depth slots: each entry is raised by the slots that\n"
-    "             its levels skip, so the table ends near 2^depth, not near L.\n"
-    "  result     the cutoff table times 2^(16 - depth): what the driver loads.\n"
-    "  This is why the result reaches the full 16-bit range while the ideal\n"
-    "  curve in gray levels (--plot draws both) ends at L * 2^(16 - depth).\n"
-    "\n"
-    "Output: the table goes to stdout, or to FILE with -o (-o - is stdout); the\n"
-    "format follows FILE's extension (.csv, .json, .h .hpp .hh .hxx .c .cc .cpp\n"
-    "for C, .txt for values, .mem, .coe, .mif, .hex or .ihex, .bin, .vhd or\n"
-    ".vhdl; a name without extension gets the table) when --format is not\n"
-    "given; another extension needs --format.  When --plot, --summary or --dump\n"
-    "is given without --format or -o, the table is not printed.  The summary\n"
-    "goes to stdout, after the text table if that is printed too; when the\n"
-    "table goes to stdout in another format, the summary goes to stderr, so\n"
-    "that stdout stays one file of that format.  All files of one run are\n"
-    "written together or, after any failure, none of them.\n"
-    "Three gammas (--gamma R,G,B) give a red, a green and a blue table.\n"
-    "\n"
-    "Warnings (stderr, one line each): a result table that falls, or that has\n"
-    "entries outside 0..65535.  --strict makes them errors, and also settings\n"
-    "the library rejects when --force computes them; the summary is still\n"
-    "printed when asked for.\n"
-    "\n"
-    "Exit status: 0 done (also with warnings); 1 settings the library rejects\n"
-    "(without --force, or with --force and --strict), a warning under --strict,\n"
-    "or an output that cannot be written; 2 usage error.";
-
-constexpr const char *kSweepDescription =
-    "gclkgamma sweep evaluates many settings and writes one row per setting: the\n"
-    "settings, the library's code, the real gray level and bit depth, and the\n"
-    "result table's figures (distinct levels, smallest and largest step, the first\n"
-    "code above 0, whether it falls, entries outside 0..65535).\n"
-    "Each setting takes a value, a list (960,1920,3840) or an inclusive range\n"
-    "START:STOP[:STEP] (64:1024:64; 1.8:2.8:0.1).  Rows come in grid order: GCLK\n"
-    "(or --double-fre) outermost, then frame, refresh, gamma, merge-bit, delta.";
-
-constexpr const char *kSweepFooter =
-    "--settings FILE.csv: one setting per row instead of the grid; a header row\n"
-    "names the columns like the options (gclk or double-fre, frame-fre,\n"
-    "refresh-fre, gamma, merge-bit, delta; '_' for '-' also accepted); missing\n"
-    "columns take the defaults (gamma 3.0, merge-bit 0, delta 0).  The file is\n"
-    "CSV as spreadsheets write it (RFC 4180): a UTF-8 byte-order mark, CRLF,\n"
-    "quoted headers and fields, blanks around fields.  Other columns (a name or\n"
-    "panel) label the rows: they lead every output row, unchanged.  The sweep's\n"
-    "own CSV is a settings file too: its result columns are recomputed.  Empty\n"
-    "lines and lines starting with '#' are skipped; a row may be 65536 bytes\n"
-    "long.  A bad row stops the sweep before anything is written.  --settings -\n"
-    "reads standard input, and a pipe is read likewise: once, as the rows\n"
-    "come; a bad row then stops the sweep where it is found (with -o FILE\n"
-    "nothing is written).\n"
-    "\n"
-    "The columns (csv; the same keys in json, one object per row), after the\n"
-    "label columns of a settings file:\n"
-    "  gclk, double_fre (when the multiples are swept), frame_fre, refresh_fre,\n"
-    "  gamma, merge_bit, delta: the setting; code: the library's code (0 accepted);\n"
-    "  real_gray_level, gray_level_bit; distinct_levels, smallest_step and\n"
-    "  largest_step of the result table; first_above_zero: the first code whose\n"
-    "  entry is above 0; falls: how many times an entry is below the one before\n"
-    "  (0: never); out_of_range: entries outside 0..65535.\n"
-    "\n"
-    "Rejected settings are counted on stderr, or written with their code and\n"
-    "empty figures under --keep-rejected.  A progress bar appears on stderr when\n"
-    "it is a terminal and the sweep takes longer than a second (for settings\n"
-    "from a pipe a count of rows, without a total).\n"
-    "\n"
-    "Exit status: 0 done; 1 a bad settings file or an output that cannot be\n"
-    "written; 2 usage error.";
 
 // Which command a message is about: its help, and its usage line for a
 // command line that lacks what the command needs.
@@ -212,7 +107,10 @@ int parseWith(CLI::App &app, const Command &command, int argc, char **argv,
         }
         return usageError(command, parseErrorText(app, error));
     }
-    // Every option once: a repeated one would silently override.
+    // Every option once: a repeated one would silently override.  Counted
+    // here, not by CLI11's Throw policy: that refuses the repeat before the
+    // value of another option is read (the tests fix that a bad value's
+    // message wins), and it lets repeated flags pass.
     for (const CLI::Option *option : app.get_options()) {
         if (option->count() > 1) {
             return usageError(command, option->get_name() + " is given " +
@@ -312,16 +210,16 @@ constexpr const char *kFormatExtensions =
 
 std::optional<report::Format> formatForExtension(const std::filesystem::path &path) {
     static const std::map<std::string, report::Format> kByExtension{
-        {".csv", report::Format::Csv},   {".json", report::Format::Json},
-        {".h", report::Format::C},       {".c", report::Format::C},
-        {".hpp", report::Format::C},     {".hh", report::Format::C},
-        {".hxx", report::Format::C},     {".cc", report::Format::C},
-        {".cpp", report::Format::C},
-        {".txt", report::Format::Values}, {".mem", report::Format::Mem},
-        {".coe", report::Format::Coe},   {".mif", report::Format::Mif},
-        {".hex", report::Format::Ihex},  {".ihex", report::Format::Ihex},
-        {".bin", report::Format::Bin},   {".vhd", report::Format::Vhdl},
-        {".vhdl", report::Format::Vhdl}};
+        {".csv", report::Format::kCsv},   {".json", report::Format::kJson},
+        {".h", report::Format::kC},       {".c", report::Format::kC},
+        {".hpp", report::Format::kC},     {".hh", report::Format::kC},
+        {".hxx", report::Format::kC},     {".cc", report::Format::kC},
+        {".cpp", report::Format::kC},
+        {".txt", report::Format::kValues}, {".mem", report::Format::kMem},
+        {".coe", report::Format::kCoe},   {".mif", report::Format::kMif},
+        {".hex", report::Format::kIhex},  {".ihex", report::Format::kIhex},
+        {".bin", report::Format::kBin},   {".vhd", report::Format::kVhdl},
+        {".vhdl", report::Format::kVhdl}};
     const auto found = kByExtension.find(lowerExtension(path));
     if (found == kByExtension.end()) {
         return std::nullopt;
@@ -345,374 +243,426 @@ std::string checkPlotFile(const std::filesystem::path &plot) {
     return {};
 }
 
-}  // namespace
-
-Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
-    CLI::App app{kDescription, "gclkgamma"};
-    app.footer(kFooter);
+// Sets up what both commands share: the help's layout, and the last value of
+// a repeated option read (parseWith then refuses the repeat).
+void setUpApp(CLI::App &app, const char *footer) {
+    app.footer(footer);
     app.get_formatter()->column_width(26);
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.set_version_flag("--version", "gclkgamma " GCLKGAMMA_VERSION_STRING,
-                         "Print the version and exit");
+}
 
-    RunOptions options;
-    report::Run &run = options.run;
-    run.channels = {channelOf(3.0f, "3.0")};
+// ---------------------------------------------------------------------------
+// gclkgamma [options]
+
+// --double-fre M takes the multiples as words: "04" and "+4" are none.
+std::map<std::string, int32_t> doubleFreChoices() {
+    std::map<std::string, int32_t> choices;
+    for (const int32_t multiple : report::kDoubleFreMultiples) {
+        choices.emplace(std::to_string(multiple), multiple);
+    }
+    return choices;
+}
+
+// The texts of options that are judged after the parse, and the options whose
+// presence the checks ask about.
+struct RunTexts {
     int32_t doubleFre = 0;
-    std::string outputText;
-    std::string plotText;
-    std::string dumpText;
+    std::string output;
+    std::string plot;
+    std::string dump;
+};
 
+struct RunGiven {
+    CLI::Option *gclk = nullptr;
+    CLI::Option *doubleFre = nullptr;
+    CLI::Option *frameFre = nullptr;
+    CLI::Option *refreshFre = nullptr;
+    CLI::Option *format = nullptr;
+    CLI::Option *output = nullptr;
+    CLI::Option *cName = nullptr;
+    CLI::Option *cType = nullptr;
+    CLI::Option *hex = nullptr;
+    CLI::Option *wordBits = nullptr;
+    CLI::Option *endian = nullptr;
+    CLI::Option *plot = nullptr;
+    CLI::Option *summary = nullptr;
+    CLI::Option *dump = nullptr;
+};
+
+// --gamma X or R,G,B: one channel, or three.
+std::string parseGammas(const std::string &text, report::Run &run) {
+    const std::vector<std::string> parts = splitList(text, ',');
+    if (parts.size() != 1 && parts.size() != 3) {
+        return "'" + std::string(report::trimBlanks(text)) + "' has " + std::to_string(parts.size()) +
+               " values; give one, or three (red,green,blue)";
+    }
+    run.channels.clear();
+    for (const std::string &part : parts) {
+        const std::optional<float> value = parseSingle(part);
+        if (!value) {
+            return "'" + part + "' is not a number";
+        }
+        run.channels.push_back(channelOf(*value, part));
+    }
+    return {};
+}
+
+void addTimingOptions(CLI::App &app, report::Run &run, RunTexts &texts, RunGiven &given) {
     const std::string timing = "Display timing";
-    auto *gclk = addInt32(app, "--gclk", run.gclk,
-                          "GCLK: the datasheet's segment length, grayscale-clock\n"
-                          "cycles per PWM segment (one per refresh, or\n"
-                          "sub-period), the longest a pixel is lit in one")
-                     ->group(timing);
-    auto *doubleFreOption =
-        addChoice<int32_t>(app, "--double-fre", doubleFre, {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}},
-                           "frequency multiple instead of --gclk:\n"
-                           "1, 2, 4, 8 set GCLK to 1024, 512, 256, 128",
-                           "M")
+    given.gclk = addInt32(app, "--gclk", run.gclk, help::kGclk)->group(timing);
+    given.doubleFre = addChoice<int32_t>(app, "--double-fre", texts.doubleFre,
+                                         doubleFreChoices(), help::kDoubleFre,
+                                         "M")
+                          ->group(timing);
+    given.gclk->excludes(given.doubleFre);
+    given.doubleFre->excludes(given.gclk);
+    given.frameFre =
+        addInt32(app, "--frame-fre", run.frameFre, help::kFrameFre, Unit::kHertz)->group(timing);
+    given.refreshFre =
+        addInt32(app, "--refresh-fre", run.refreshFre, help::kRefreshFre, Unit::kHertz)
             ->group(timing);
-    gclk->excludes(doubleFreOption);
-    doubleFreOption->excludes(gclk);
-    auto *frame = addInt32(app, "--frame-fre", run.frameFre,
-                           "frame frequency: new pictures per second, whole\n"
-                           "hertz (e.g. 60)", Unit::kHertz)
-                      ->group(timing);
-    auto *refresh = addInt32(app, "--refresh-fre", run.refreshFre,
-                             "refresh frequency: times per second the driver shows\n"
-                             "the current frame, whole hertz (e.g. 960: 16\n"
-                             "sub-periods per frame at 60)", Unit::kHertz)
-                        ->group(timing);
+}
 
+void addCurveOptions(CLI::App &app, RunOptions &options) {
     const std::string curve = "Curve";
-    auto *gamma = addParsed(app, "--gamma",
-                            "gamma exponent of the ideal curve L * (code/255)^gamma,\n"
-                            "strictly between 1 and 5 (default 3.0); three values\n"
-                            "R,G,B give a table per colour channel",
-                            "X[,G,B]",
-                            [&run](const std::string &text) {
-                                const std::vector<std::string> parts = splitList(text, ',');
-                                if (parts.size() != 1 && parts.size() != 3) {
-                                    return "'" + std::string(report::trimBlanks(text)) + "' has " + std::to_string(parts.size()) +
-                                           " values; give one, or three (red,green,blue)";
-                                }
-                                run.channels.clear();
-                                for (const std::string &part : parts) {
-                                    const std::optional<float> value = parseSingle(part);
-                                    if (!value) {
-                                        return "'" + part + "' is not a number";
-                                    }
-                                    run.channels.push_back(channelOf(*value, part));
-                                }
-                                return std::string{};
-                            })
-                      ->group(curve);
-    (void)gamma;
-    addInt32(app, "--merge-bit", run.mergeBit,
-             "merge-bit mode: low bits of the bit-reversed scan order\n"
-             "kept together: 0 none, 1 one, 2 two, other values three;\n"
-             "a real gray level of 2048, 4096, ..., 32768 always uses 0\n"
-             "(default 0)")
+    report::Run &run = options.run;
+    addParsed(app, "--gamma", help::kGamma, "X[,G,B]",
+              [&run](const std::string &text) { return parseGammas(text, run); })
         ->group(curve);
-    addInt32(app, "--delta", run.delta,
-             "gray-level counts added to codes 1..254 of the optimized\n"
-             "curve before the cutoff stage (default 0)")
-        ->group(curve);
-    app.add_flag("--force", options.force,
-                 "compute even when the library rejects the settings\n"
-                 "(the message becomes a warning)")
-        ->group(curve);
-    app.add_flag("--strict", options.strict,
-                 "treat the warnings (a table that falls or leaves\n"
-                 "0..65535) and, with --force, the library's rejection as\n"
-                 "errors: exit 1, nothing written but the summary")
-        ->group(curve);
+    addInt32(app, "--merge-bit", run.mergeBit, help::kMergeBit)->group(curve);
+    addInt32(app, "--delta", run.delta, help::kDelta)->group(curve);
+    app.add_flag("--force", options.force, help::kForce)->group(curve);
+    app.add_flag("--strict", options.strict, help::kStrict)->group(curve);
+}
 
+void addOutputOptions(CLI::App &app, RunOptions &options, RunTexts &texts, RunGiven &given) {
     const std::string output = "Output";
-    auto *format = addChoice<report::Format>(
-                       app, "--format", options.format.format,
-                       {{"table", report::Format::Table},
-                        {"csv", report::Format::Csv},
-                        {"json", report::Format::Json},
-                        {"c", report::Format::C},
-                        {"values", report::Format::Values},
-                        {"mem", report::Format::Mem},
-                        {"coe", report::Format::Coe},
-                        {"mif", report::Format::Mif},
-                        {"ihex", report::Format::Ihex},
-                        {"bin", report::Format::Bin},
-                        {"vhdl", report::Format::Vhdl}},
-                       "table (default): aligned columns code, standard,\n"
-                       "  optimized, cutoff, result under a header (three\n"
-                       "  channels: code, result_r, result_g, result_b);\n"
-                       "csv: one table, five columns: code and the four\n"
-                       "  tables, one row per code (three channels: each\n"
-                       "  table per channel, standard_r..result_b);\n"
-                       "json: settings, derived values and the four tables\n"
-                       "  (three channels: a 'channels' array);\n"
-                       "c: a C header with the 256 result values;\n"
-                       "values: the 256 result values, one per line.\n"
-                       "The result values as memory words (three channels:\n"
-                       "red, green, blue at addresses 0, 256, 512):\n"
-                       "mem: Verilog $readmemh, one hex word a line;\n"
-                       "coe: a Xilinx coefficient file;\n"
-                       "mif: an Intel/Altera memory initialization file;\n"
-                       "ihex: an Intel HEX image of the words' bytes;\n"
-                       "bin: the words' bytes, raw;\n"
-                       "vhdl: a VHDL package gclkgamma_table_pkg with the\n"
-                       "  constant gclkgamma_table (three: _r, _g, _b)",
-                       "FORMAT")
+    report::FormatOptions &format = options.format;
+    given.format = addChoice<report::Format>(app, "--format", format.format,
+                                             {{"table", report::Format::kTable},
+                                              {"csv", report::Format::kCsv},
+                                              {"json", report::Format::kJson},
+                                              {"c", report::Format::kC},
+                                              {"values", report::Format::kValues},
+                                              {"mem", report::Format::kMem},
+                                              {"coe", report::Format::kCoe},
+                                              {"mif", report::Format::kMif},
+                                              {"ihex", report::Format::kIhex},
+                                              {"bin", report::Format::kBin},
+                                              {"vhdl", report::Format::kVhdl}},
+                                             help::kFormat, "FORMAT")
                        ->group(output);
-    auto *outputFile = app.add_option("-o,--output", outputText,
-                                      "write the table to FILE instead of stdout (- is\n"
-                                      "stdout); a regular file is replaced whole, keeping\n"
-                                      "its mode, never left half-written")
-                           ->type_name("FILE")
-                           ->group(output);
-    auto *cName = addParsed(app, "--c-name",
-                            "name of the array in --format c (default gclkgamma_table;\n"
-                            "with three channels NAME_r, NAME_g, NAME_b)",
-                            "IDENT",
-                            [&options](const std::string &text) {
-                                options.format.cName = text;
+    given.output = app.add_option("-o,--output", texts.output, help::kOutput)
+                       ->type_name("FILE")
+                       ->group(output);
+    given.cName = addParsed(app, "--c-name", help::kCName, "IDENT",
+                            [&format](const std::string &text) {
+                                format.cName = text;
                                 return report::cNameProblem(text);
                             })
                       ->group(output);
-    auto *cType = addChoice<report::CType>(app, "--c-type", options.format.cType,
-                                           {{"int32_t", report::CType::Int32},
-                                            {"uint16_t", report::CType::Uint16},
-                                            {"uint32_t", report::CType::Uint32}},
-                                           "element type of the C array (default int32_t);\n"
-                                           "refused when an entry does not fit",
-                                           "TYPE")
+    given.cType = addChoice<report::CType>(app, "--c-type", format.cType,
+                                           {{"int32_t", report::CType::kInt32},
+                                            {"uint16_t", report::CType::kUint16},
+                                            {"uint32_t", report::CType::kUint32}},
+                                           help::kCType, "TYPE")
                       ->group(output);
-    auto *hex = app.add_flag("--hex", options.format.hex, "the C array's values in hexadecimal")
-                    ->group(output);
-    auto *wordBits = addChoice<int>(app, "--word-bits", options.format.wordBits,
-                                    {{"16", 16}, {"32", 32}},
-                                    "bits of a memory word in mem, coe, mif, ihex, bin,\n"
-                                    "vhdl (default 16); refused when an entry does not fit",
-                                    "16|32")
+    given.hex = app.add_flag("--hex", format.hex, help::kHex)->group(output);
+    given.wordBits = addChoice<int>(app, "--word-bits", format.wordBits, {{"16", 16}, {"32", 32}},
+                                    help::kWordBits, "16|32")
                          ->group(output);
-    auto *endian = addChoice<report::Endian>(app, "--endian", options.format.endian,
-                                             {{"little", report::Endian::Little},
-                                              {"big", report::Endian::Big}},
-                                             "byte order of a word in ihex and bin\n"
-                                             "(default little)",
-                                             "little|big")
+    given.endian = addChoice<report::Endian>(
+                       app, "--endian", format.endian,
+                       {{"little", report::Endian::kLittle}, {"big", report::Endian::kBig}},
+                       help::kEndian, "little|big")
                        ->group(output);
-    auto *plot = app.add_option("--plot", plotText,
-                                "draw the result table and the ideal curve into an SVG file")
+    given.plot = app.add_option("--plot", texts.plot, help::kPlot)
                      ->type_name("FILE.svg")
                      ->group(output);
-    app.add_flag("--plot-log", options.plotLog,
-                 "logarithmic y axis in the plot, to show the dark end")
-        ->needs(plot)
-        ->group(output);
-    auto *summary = app.add_flag("--summary", options.summary,
-                                 "print distinct levels, smallest and largest step, whether\n"
-                                 "the table ever falls, entries outside 0..65535")
-                        ->group(output);
-    auto *dump = app.add_option("--dump", dumpText, "write the diagnostic snapshot DIR/test.gamma")
-                     ->type_name("DIR")
-                     ->group(output);
-    app.add_flag("--trace", options.trace,
-                 "write the library's trace of the optimized curve\n"
-                 "(\"index = value*8\" lines) to stderr")
-        ->group(output);
+    app.add_flag("--plot-log", options.plotLog, help::kPlotLog)->needs(given.plot)->group(output);
+    given.summary = app.add_flag("--summary", options.summary, help::kSummary)->group(output);
+    given.dump =
+        app.add_option("--dump", texts.dump, help::kDump)->type_name("DIR")->group(output);
+    app.add_flag("--trace", options.trace, help::kTrace)->group(output);
+}
 
-    const auto check = [&]() -> std::string {
-        std::vector<std::string> missing;
-        if (gclk->count() == 0 && doubleFreOption->count() == 0) {
-            missing.emplace_back("--gclk or --double-fre");
-        }
-        if (frame->count() == 0) {
-            missing.emplace_back("--frame-fre");
-        }
-        if (refresh->count() == 0) {
-            missing.emplace_back("--refresh-fre");
-        }
-        if (!missing.empty()) {
-            return missingText(missing);
-        }
-        if (doubleFreOption->count() != 0) {
-            run.doubleFre = doubleFre;
-            run.gclk = gclkFromDoubleFre(doubleFre, 0);
-        }
-        if (outputFile->count() != 0) {
-            options.output = destinationOf(outputText);
-            if (format->count() == 0 && options.output.file) {
-                const std::string ext = lowerExtension(*options.output.file);
-                if (const auto byExtension = formatForExtension(*options.output.file)) {
-                    options.format.format = *byExtension;
-                } else if (!ext.empty()) {
-                    return "-o " + options.output.file->string() + ": the extension " + ext +
-                           " names no format; give --format (" + kFormatNames +
-                           ") or an extension of one (" + kFormatExtensions + ")";
-                }
-            }
-        }
-        if (options.format.format != report::Format::C) {
-            for (const CLI::Option *cOnly : {cName, cType, hex}) {
-                if (cOnly->count() != 0) {
-                    return cOnly->get_name() + " applies to --format c only";
-                }
-            }
-        }
-        if (!report::isMemoryFormat(options.format.format) && wordBits->count() != 0) {
-            return "--word-bits applies to --format mem, coe, mif, ihex, bin or vhdl only";
-        }
-        if (!report::isByteFormat(options.format.format) && endian->count() != 0) {
-            return "--endian applies to --format ihex or bin only";
-        }
-        if (plot->count() != 0) {
-            options.plot = std::filesystem::path(plotText);
-            if (std::string problem = checkPlotFile(*options.plot); !problem.empty()) {
-                return problem;
-            }
-        }
-        if (dump->count() != 0) {
-            if (run.threeChannels()) {
-                return "--dump: the snapshot is of one gamma; give --gamma one value with --dump";
-            }
-            options.dumpDir = std::filesystem::path(dumpText);
-        }
-        const bool otherOutput = plot->count() != 0 || summary->count() != 0 || dump->count() != 0;
-        options.printTable = format->count() != 0 || outputFile->count() != 0 || !otherOutput;
-        // A machine format on stdout stays one file of that format.
-        options.summaryToStderr = options.printTable && !options.output.file &&
-                                  options.format.format != report::Format::Table;
+// "--gclk or --double-fre, --frame-fre and --refresh-fre": what a grid or a
+// run lacks of the timing, which CLI11's required options would name one at
+// a time.
+std::vector<std::string> missingTiming(const CLI::Option *gclk, const CLI::Option *doubleFre,
+                                       const CLI::Option *frameFre,
+                                       const CLI::Option *refreshFre) {
+    std::vector<std::string> missing;
+    if (gclk->count() == 0 && doubleFre->count() == 0) {
+        missing.emplace_back("--gclk or --double-fre");
+    }
+    if (frameFre->count() == 0) {
+        missing.emplace_back("--frame-fre");
+    }
+    if (refreshFre->count() == 0) {
+        missing.emplace_back("--refresh-fre");
+    }
+    return missing;
+}
+
+// -o FILE: where the table goes, and its format from the extension when
+// --format is not given.
+std::string resolveRunOutput(const RunGiven &given, const RunTexts &texts, RunOptions &options) {
+    if (given.output->count() == 0) {
         return {};
+    }
+    options.output = destinationOf(texts.output);
+    if (given.format->count() != 0 || !options.output.file) {
+        return {};
+    }
+    const std::string ext = lowerExtension(*options.output.file);
+    if (const auto byExtension = formatForExtension(*options.output.file)) {
+        options.format.format = *byExtension;
+    } else if (!ext.empty()) {
+        return "-o " + options.output.file->string() + ": the extension " + ext +
+               " names no format; give --format (" + kFormatNames + ") or an extension of one (" +
+               kFormatExtensions + ")";
+    }
+    return {};
+}
+
+// Options that apply to some formats only, given with another.
+std::string checkFormatOnlyOptions(const RunGiven &given, report::Format format) {
+    if (format != report::Format::kC) {
+        for (const CLI::Option *cOnly : {given.cName, given.cType, given.hex}) {
+            if (cOnly->count() != 0) {
+                return cOnly->get_name() + " applies to --format c only";
+            }
+        }
+    }
+    if (!report::isMemoryFormat(format) && given.wordBits->count() != 0) {
+        return "--word-bits applies to --format mem, coe, mif, ihex, bin or vhdl only";
+    }
+    if (!report::isByteFormat(format) && given.endian->count() != 0) {
+        return "--endian applies to --format ihex or bin only";
+    }
+    return {};
+}
+
+// --plot and --dump, and whether the table is printed beside them.
+std::string resolveOtherOutputs(const RunGiven &given, const RunTexts &texts,
+                                RunOptions &options) {
+    if (given.plot->count() != 0) {
+        options.plot = std::filesystem::path(texts.plot);
+        if (std::string problem = checkPlotFile(*options.plot); !problem.empty()) {
+            return problem;
+        }
+    }
+    if (given.dump->count() != 0) {
+        if (options.run.threeChannels()) {
+            return "--dump: the snapshot is of one gamma; give --gamma one value with --dump";
+        }
+        options.dumpDir = std::filesystem::path(texts.dump);
+    }
+    const bool otherOutput =
+        given.plot->count() != 0 || given.summary->count() != 0 || given.dump->count() != 0;
+    options.printTable = given.format->count() != 0 || given.output->count() != 0 || !otherOutput;
+    // A machine format on stdout stays one file of that format.
+    options.summaryToStderr = options.printTable && !options.output.file &&
+                              options.format.format != report::Format::kTable;
+    return {};
+}
+
+// The checks after a successful parse, in the order their messages win.
+std::string finishRun(const RunGiven &given, const RunTexts &texts, RunOptions &options) {
+    if (const auto missing =
+            missingTiming(given.gclk, given.doubleFre, given.frameFre, given.refreshFre);
+        !missing.empty()) {
+        return missingText(missing);
+    }
+    if (given.doubleFre->count() != 0) {
+        options.run.doubleFre = texts.doubleFre;
+        options.run.gclk = gclkFromDoubleFre(texts.doubleFre, 0);
+    }
+    if (std::string problem = resolveRunOutput(given, texts, options); !problem.empty()) {
+        return problem;
+    }
+    if (std::string problem = checkFormatOnlyOptions(given, options.format.format);
+        !problem.empty()) {
+        return problem;
+    }
+    return resolveOtherOutputs(given, texts, options);
+}
+
+// ---------------------------------------------------------------------------
+// gclkgamma sweep [options]
+
+// The grid's axes, outermost first, as options.
+struct SweepGiven {
+    CLI::Option *gclk = nullptr;
+    CLI::Option *doubleFre = nullptr;
+    CLI::Option *frameFre = nullptr;
+    CLI::Option *refreshFre = nullptr;
+    CLI::Option *gamma = nullptr;
+    CLI::Option *mergeBit = nullptr;
+    CLI::Option *delta = nullptr;
+    CLI::Option *settings = nullptr;
+    CLI::Option *format = nullptr;
+    CLI::Option *output = nullptr;
+
+    std::vector<const CLI::Option *> grid() const {
+        return {gclk, doubleFre, frameFre, refreshFre, gamma, mergeBit, delta};
+    }
+};
+
+struct SweepTexts {
+    std::string settings;
+    std::string output;
+};
+
+void addGridOptions(CLI::App &app, SweepOptions &options, SweepGiven &given) {
+    const auto intAxis = [&app](const std::string &name, IntAxis &axis, const std::string &help,
+                                Unit unit = Unit::kCount) {
+        return addParsed(app, name, help, "V|A,B|START:STOP[:STEP]",
+                         [&axis, unit](const std::string &text) {
+                             return parseIntAxis(text, axis, unit == Unit::kHertz);
+                         });
     };
-    const int status = parseWith(app, kRunCommand, argc, argv, check);
+    given.gclk = intAxis("--gclk", options.gclk, "GCLK values");
+    given.doubleFre =
+        intAxis("--double-fre", options.gclk, "--double-fre multiples (1, 2, 4, 8) instead");
+    given.gclk->excludes(given.doubleFre);
+    given.doubleFre->excludes(given.gclk);
+    given.frameFre = intAxis("--frame-fre", options.frameFre, "frame frequencies", Unit::kHertz);
+    given.refreshFre =
+        intAxis("--refresh-fre", options.refreshFre, "refresh frequencies", Unit::kHertz);
+    given.gamma = addParsed(app, "--gamma", "gamma exponents (default 3.0)", "X|A,B|START:STOP:STEP",
+                            [&options](const std::string &text) {
+                                return parseGammaAxis(text, options.gamma);
+                            });
+    given.mergeBit = intAxis("--merge-bit", options.mergeBit, "merge-bit modes (default 0)");
+    given.delta = intAxis("--delta", options.delta, "deltas (default 0)");
+}
+
+void addSweepOutputOptions(CLI::App &app, SweepOptions &options, SweepTexts &texts,
+                           SweepGiven &given) {
+    given.settings = app.add_option("--settings", texts.settings, help::kSweepSettings)
+                         ->type_name("FILE.csv|-");
+    given.format = addChoice<SweepFormat>(app, "--format", options.format,
+                                          {{"csv", SweepFormat::kCsv}, {"json", SweepFormat::kJson}},
+                                          "csv (default) or json", "FORMAT");
+    given.output = app.add_option("-o,--output", texts.output, help::kSweepOutput)->type_name("FILE");
+    app.add_flag("--keep-rejected", options.keepRejected, help::kSweepKeepRejected);
+    addParsed(app, "--jobs", help::kSweepJobs, "N", [&options](const std::string &text) {
+        const Int32Parse parsed = parseInt32(text);
+        if (!parsed.value || *parsed.value < 1 || *parsed.value > 1024) {
+            return "'" + text + "' is not a thread count 1..1024";
+        }
+        options.jobs = static_cast<unsigned>(*parsed.value);
+        return std::string{};
+    });
+}
+
+// The grid: the timing given, the multiples known, the defaults filled in and
+// at most 2^40 settings.
+std::string finishGrid(const SweepGiven &given, SweepOptions &options) {
+    if (const auto missing =
+            missingTiming(given.gclk, given.doubleFre, given.frameFre, given.refreshFre);
+        !missing.empty()) {
+        std::string text = missingText(missing);
+        text.insert(kMissing.size(), "sweep: ");
+        return text + " (or --settings FILE.csv)";
+    }
+    options.doubleFre = given.doubleFre->count() != 0;
+    if (options.doubleFre) {
+        for (uint64_t k = 0; k < options.gclk.size(); ++k) {
+            const int32_t m = options.gclk.at(k);
+            if (!report::isDoubleFreMultiple(m)) {
+                return "--double-fre: " + std::to_string(m) + " is not one of " +
+                       report::kDoubleFreList;
+            }
+        }
+    }
+    if (given.gamma->count() == 0) {
+        options.gamma.values = {"3.0"};
+    }
+    if (given.mergeBit->count() == 0) {
+        options.mergeBit.values = {0};
+    }
+    if (given.delta->count() == 0) {
+        options.delta.values = {0};
+    }
+    uint64_t rows = 1;
+    for (const uint64_t size : {options.gclk.size(), options.frameFre.size(),
+                                options.refreshFre.size(), options.gamma.size(),
+                                options.mergeBit.size(), options.delta.size()}) {
+        if (size > kMaxAxis || rows > kMaxAxis / size) {
+            return "sweep: the grid has more than 2^40 settings";
+        }
+        rows *= size;
+    }
+    return {};
+}
+
+std::string finishSweep(const SweepGiven &given, const SweepTexts &texts,
+                        SweepOptions &options) {
+    if (given.settings->count() != 0) {
+        for (const CLI::Option *axis : given.grid()) {
+            if (axis->count() != 0) {
+                return "sweep: --settings and " + axis->get_name() +
+                       " cannot be combined: give the settings either in the file or as ranges";
+            }
+        }
+        options.settingsFile = std::filesystem::path(texts.settings);
+    } else if (std::string problem = finishGrid(given, options); !problem.empty()) {
+        return problem;
+    }
+    if (given.output->count() != 0) {
+        options.output = destinationOf(texts.output);
+        if (given.format->count() == 0 && options.output.file &&
+            lowerExtension(*options.output.file) == ".json") {
+            options.format = SweepFormat::kJson;
+        }
+    }
+    return {};
+}
+
+template <typename Options>
+Parsed<Options> parsedOf(int status, Options &&options) {
     if (status >= 0) {
         return {std::nullopt, status};
     }
     return {std::move(options), kExitOk};
 }
 
+}  // namespace
+
+Parsed<RunOptions> parseRunCommandLine(int argc, char **argv) {
+    CLI::App app{help::kDescription, "gclkgamma"};
+    setUpApp(app, help::kFooter);
+    app.set_version_flag("--version", "gclkgamma " GCLKGAMMA_VERSION_STRING,
+                         "Print the version and exit");
+
+    RunOptions options;
+    options.run.channels = {channelOf(3.0f, "3.0")};
+    RunTexts texts;
+    RunGiven given;
+    addTimingOptions(app, options.run, texts, given);
+    addCurveOptions(app, options);
+    addOutputOptions(app, options, texts, given);
+    const int status = parseWith(app, kRunCommand, argc, argv,
+                                 [&] { return finishRun(given, texts, options); });
+    return parsedOf(status, std::move(options));
+}
+
 Parsed<SweepOptions> parseSweepCommandLine(int argc, char **argv) {
-    CLI::App app{kSweepDescription, "gclkgamma sweep"};
-    app.footer(kSweepFooter);
-    app.get_formatter()->column_width(26);
-    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::App app{help::kSweepDescription, "gclkgamma sweep"};
+    setUpApp(app, help::kSweepFooter);
 
     SweepOptions options;
     options.jobs = std::max(1u, std::thread::hardware_concurrency());
-    const auto intAxis = [&app](const std::string &name, IntAxis &axis, const std::string &help,
-                                Unit unit = Unit::kCount) {
-        return addParsed(app, name, help, "V|A,B|START:STOP[:STEP]", [&axis, unit](const std::string &text) {
-            return parseIntAxis(text, axis, unit == Unit::kHertz);
-        });
-    };
-    std::vector<CLI::Option *> grid;
-    grid.push_back(intAxis("--gclk", options.gclk, "GCLK values"));
-    grid.push_back(intAxis("--double-fre", options.gclk, "--double-fre multiples (1, 2, 4, 8) instead"));
-    grid[0]->excludes(grid[1]);
-    grid[1]->excludes(grid[0]);
-    grid.push_back(intAxis("--frame-fre", options.frameFre, "frame frequencies", Unit::kHertz));
-    grid.push_back(intAxis("--refresh-fre", options.refreshFre, "refresh frequencies", Unit::kHertz));
-    grid.push_back(addParsed(app, "--gamma", "gamma exponents (default 3.0)", "X|A,B|START:STOP:STEP",
-                             [&options](const std::string &text) {
-                                 return parseGammaAxis(text, options.gamma);
-                             }));
-    grid.push_back(intAxis("--merge-bit", options.mergeBit, "merge-bit modes (default 0)"));
-    grid.push_back(intAxis("--delta", options.delta, "deltas (default 0)"));
-    std::string settingsText;
-    auto *settings = app.add_option("--settings", settingsText,
-                                    "a CSV file with one setting per row, instead of the grid\n"
-                                    "(- reads standard input)")
-                         ->type_name("FILE.csv|-");
-    auto *format = addChoice<SweepFormat>(app, "--format", options.format,
-                                          {{"csv", SweepFormat::Csv}, {"json", SweepFormat::Json}},
-                                          "csv (default) or json", "FORMAT");
-    std::string outputText;
-    auto *outputFile =
-        app.add_option("-o,--output", outputText, "write the rows to FILE instead of stdout")
-            ->type_name("FILE");
-    app.add_flag("--keep-rejected", options.keepRejected,
-                 "write rejected settings too, with their code");
-    addParsed(app, "--jobs", "threads to compute with (default: all cores)", "N",
-              [&options](const std::string &text) {
-                  const Int32Parse parsed = parseInt32(text);
-                  if (!parsed.value || *parsed.value < 1 || *parsed.value > 1024) {
-                      return "'" + text + "' is not a thread count 1..1024";
-                  }
-                  options.jobs = static_cast<unsigned>(*parsed.value);
-                  return std::string{};
-              });
-
-    const auto check = [&]() -> std::string {
-        if (settings->count() != 0) {
-            for (const CLI::Option *axis : grid) {
-                if (axis->count() != 0) {
-                    return "sweep: --settings and " + axis->get_name() +
-                           " cannot be combined: give the settings either in the file or as "
-                           "ranges";
-                }
-            }
-            options.settingsFile = std::filesystem::path(settingsText);
-        } else {
-            std::vector<std::string> missing;
-            if (grid[0]->count() == 0 && grid[1]->count() == 0) {
-                missing.emplace_back("--gclk or --double-fre");
-            }
-            if (grid[2]->count() == 0) {
-                missing.emplace_back("--frame-fre");
-            }
-            if (grid[3]->count() == 0) {
-                missing.emplace_back("--refresh-fre");
-            }
-            if (!missing.empty()) {
-                std::string text = missingText(missing);
-                text.insert(kMissing.size(), "sweep: ");
-                return text + " (or --settings FILE.csv)";
-            }
-            options.doubleFre = grid[1]->count() != 0;
-            if (options.doubleFre) {
-                for (uint64_t k = 0; k < options.gclk.size(); ++k) {
-                    const int32_t m = options.gclk.at(k);
-                    if (m != 1 && m != 2 && m != 4 && m != 8) {
-                        return "--double-fre: " + std::to_string(m) + " is not one of 1, 2, 4, 8";
-                    }
-                }
-            }
-            if (grid[4]->count() == 0) {
-                options.gamma.values = {"3.0"};
-            }
-            if (grid[5]->count() == 0) {
-                options.mergeBit.values = {0};
-            }
-            if (grid[6]->count() == 0) {
-                options.delta.values = {0};
-            }
-            uint64_t rows = 1;
-            for (const uint64_t size : {options.gclk.size(), options.frameFre.size(),
-                                        options.refreshFre.size(), options.gamma.size(),
-                                        options.mergeBit.size(), options.delta.size()}) {
-                if (size > kMaxAxis || rows > kMaxAxis / size) {
-                    return "sweep: the grid has more than 2^40 settings";
-                }
-                rows *= size;
-            }
-        }
-        if (outputFile->count() != 0) {
-            options.output = destinationOf(outputText);
-            if (format->count() == 0 && options.output.file &&
-                lowerExtension(*options.output.file) == ".json") {
-                options.format = SweepFormat::Json;
-            }
-        }
-        return {};
-    };
-    const int status = parseWith(app, kSweepCommand, argc, argv, check);
-    if (status >= 0) {
-        return {std::nullopt, status};
-    }
-    return {std::move(options), kExitOk};
+    SweepTexts texts;
+    SweepGiven given;
+    addGridOptions(app, options, given);
+    addSweepOutputOptions(app, options, texts, given);
+    const int status = parseWith(app, kSweepCommand, argc, argv,
+                                 [&] { return finishSweep(given, texts, options); });
+    return parsedOf(status, std::move(options));
 }
 
 }  // namespace gclkgamma::tool

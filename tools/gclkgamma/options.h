@@ -46,7 +46,7 @@ using report::GammaAxis;
 using report::IntAxis;
 using report::kMaxAxis;
 
-enum class SweepFormat { Csv, Json };
+enum class SweepFormat { kCsv, kJson };
 
 // gclkgamma sweep [options]: many settings, one row each.
 struct SweepOptions {
@@ -61,7 +61,7 @@ struct SweepOptions {
     IntAxis delta;
     std::optional<std::filesystem::path> settingsFile;  // instead of the grid
 
-    SweepFormat format = SweepFormat::Csv;
+    SweepFormat format = SweepFormat::kCsv;
     Destination output;
     bool keepRejected = false;
     unsigned jobs = 1;

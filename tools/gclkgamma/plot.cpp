@@ -61,10 +61,10 @@ struct YScale {
     double hi;
     std::vector<Tick> ticks;
 
-    bool shows(double v) const { return std::isfinite(v) && (axis == YAxis::Linear || v > 0); }
+    bool shows(double v) const { return std::isfinite(v) && (axis == YAxis::kLinear || v > 0); }
 
     double pixel(double v) const {
-        const double t = axis == YAxis::Linear
+        const double t = axis == YAxis::kLinear
                              ? (v - lo) / (hi - lo)
                              : (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo));
         return kBottom - t * (kBottom - kTop);
@@ -92,7 +92,7 @@ std::string numberLabel(double v) {
 }
 
 YScale linearScale(double lo, double hi) {
-    YScale scale{YAxis::Linear, 0, 0, {}};
+    YScale scale{YAxis::kLinear, 0, 0, {}};
     lo = std::min(lo, 0.0);
     hi = std::max(hi, lo + 1.0);
     double step;
@@ -111,7 +111,7 @@ YScale linearScale(double lo, double hi) {
 }
 
 YScale logScale(double smallestPositive, double hi) {
-    YScale scale{YAxis::Logarithmic, 0, 0, {}};
+    YScale scale{YAxis::kLogarithmic, 0, 0, {}};
     int top = static_cast<int>(std::ceil(std::log10(std::max(hi, 10.0))));
     // One decade below the smallest entry shown, so the lifted dark end stands
     // clear of the axis; never more than seven decades in all.
@@ -261,7 +261,7 @@ YScale scaleFor(const std::vector<Curve> &curves, YAxis axis) {
     if (!std::isfinite(smallestPositive)) {
         smallestPositive = std::isfinite(smallestIdeal) ? smallestIdeal : 1.0;
     }
-    return axis == YAxis::Linear ? linearScale(lo, hi) : logScale(smallestPositive, hi);
+    return axis == YAxis::kLinear ? linearScale(lo, hi) : logScale(smallestPositive, hi);
 }
 
 // The document's head: the title, the clip path, the background and the two
@@ -340,7 +340,7 @@ std::string axesSection(YAxis axis) {
     svg += fmt::format(
         "<text transform=\"translate(24 {:.2f}) rotate(-90)\" text-anchor=\"middle\" "
         "font-size=\"14\">output value (16-bit scale{})</text>\n",
-        (kTop + kBottom) / 2, axis == YAxis::Linear ? "" : ", logarithmic");
+        (kTop + kBottom) / 2, axis == YAxis::kLinear ? "" : ", logarithmic");
     return svg;
 }
 
@@ -417,7 +417,7 @@ std::string legendSection(const std::vector<Curve> &curves, const YScale &scale,
     const Point topRight{bottomRight.x, topLeft.y};
     const Point bottomLeft{topLeft.x, bottomRight.y};
     const std::array<Point, 4> corners =
-        axis == YAxis::Linear ? std::array<Point, 4>{topLeft, bottomRight, topRight, bottomLeft}
+        axis == YAxis::kLinear ? std::array<Point, 4>{topLeft, bottomRight, topRight, bottomLeft}
                               : std::array<Point, 4>{bottomRight, topLeft, bottomLeft, topRight};
     const auto hidden = [&](const Point &corner) {
         std::size_t count = 0;
@@ -489,7 +489,7 @@ std::string renderPlot(const report::Run &run, YAxis axis) {
     const std::string subtitle = fmt::format(
         "real gray level {}, bit depth {}, result = cutoff &#215; {}; {} y axis",
         first.realGrayLevel, first.grayLevelBit, int64_t{1} << shift,
-        axis == YAxis::Linear ? "linear" : "logarithmic");
+        axis == YAxis::kLinear ? "linear" : "logarithmic");
     return headSection(title, subtitle) + gridSection(scale) + axesSection(axis) +
            limitsSection(run, scale) + curvesSection(curves, scale) + legendSection(curves, scale, axis) + "</svg>\n";
 }

@@ -13,7 +13,7 @@
 
 namespace gclkgamma::tool {
 
-enum class YAxis { Linear, Logarithmic };
+enum class YAxis { kLinear, kLogarithmic };
 
 // A self-contained SVG 1.1 document for a run with one or three channels.
 // Entries that a logarithmic axis cannot show (zero or negative) are left out

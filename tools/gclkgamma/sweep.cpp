@@ -202,7 +202,7 @@ uint64_t gridSize(const SweepOptions &o) {
 // The rows
 
 struct RowFormat {
-    SweepFormat format = SweepFormat::Csv;
+    SweepFormat format = SweepFormat::kCsv;
     bool keepRejected = false;
     // The columns: double_fre after gclk, and a settings file's label
     // columns first in every row.
@@ -416,7 +416,7 @@ void work(Scheduler &scheduler, const RowFormat &format) {
                 ++chunk.rejected;
                 continue;
             }
-            if (format.format == SweepFormat::Json && chunk.written != 0) {
+            if (format.format == SweepFormat::kJson && chunk.written != 0) {
                 chunk.text += ",\n";
             }
             appendRow(format, s, code, tables, chunk.text);
@@ -459,7 +459,7 @@ int runSweep(const SweepOptions &options) {
     SettingsFile file;
     std::optional<uint64_t> total;
     RowFormat format{options.format, options.keepRejected,
-                     report::SweepLayout{options.format == SweepFormat::Json, options.doubleFre}};
+                     report::SweepLayout{options.format == SweepFormat::kJson, options.doubleFre}};
     if (options.settingsFile) {
         if (const std::string problem = file.open(*options.settingsFile, total); !problem.empty()) {
             fail(problem);
@@ -492,7 +492,7 @@ int runSweep(const SweepOptions &options) {
     uint64_t rejected = 0;
     Chunk chunk;
     while (!error && scheduler.collect(chunk, workers)) {
-        if (format.format == SweepFormat::Json && written != 0 && chunk.written != 0) {
+        if (format.format == SweepFormat::kJson && written != 0 && chunk.written != 0) {
             error = sink.write(",\n");
         }
         if (!error) {

@@ -181,7 +181,7 @@ val download(val input, std::string kind, val options) {
         }
     }
     // The tool refuses a bad name as it reads its options, before computing.
-    if (format.format == report::Format::C) {
+    if (format.format == report::Format::kC) {
         if (const std::string problem = report::cNameProblem(format.cName); !problem.empty()) {
             return errorValue("--c-name: " + problem);
         }
@@ -192,7 +192,7 @@ val download(val input, std::string kind, val options) {
         return errorValue(rendered.error);
     }
     val out = val::object();
-    if (format.format == report::Format::Bin) {
+    if (format.format == report::Format::kBin) {
         // A copy of the raw bytes: a JavaScript string would be decoded as UTF-8.
         out.set("bytes", val::global("Uint8Array").new_(emscripten::typed_memory_view(
                              rendered.text.size(),

@@ -5,6 +5,7 @@
 
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
+#include "report/double_fre.h"
 #include "report/number_text.h"
 
 namespace gclkgamma::web {
@@ -58,13 +59,12 @@ ParseResult parseInput(const PageInput &input) {
     // The tool takes exactly these four texts for --double-fre.
     const std::string doubleFreText = trimmed(input.doubleFre);
     if (!doubleFreText.empty()) {
-        if (doubleFreText == "1" || doubleFreText == "2" || doubleFreText == "4" ||
-            doubleFreText == "8") {
-            run.doubleFre = doubleFreText[0] - '0';
+        if (const std::optional<int32_t> multiple = report::doubleFreFromText(doubleFreText)) {
+            run.doubleFre = *multiple;
             run.gclk = gclkFromDoubleFre(*run.doubleFre, 0);
         } else {
-            errors.push_back(
-                {"doubleFre", "Double frequency: '" + doubleFreText + "' is not one of 1, 2, 4, 8"});
+            errors.push_back({"doubleFre", "Double frequency: '" + doubleFreText +
+                                               "' is not one of " + report::kDoubleFreList});
         }
     } else {
         readInt32({"gclk", "GCLK", input.gclk, &run.gclk}, errors);
@@ -139,9 +139,9 @@ report::Rendered formatDownload(const report::Run &run, const report::FormatOpti
 std::optional<report::Format> downloadFormat(const std::string &name) {
     // Every format of the tool but the aligned table, which is for reading.
     static constexpr report::Format kDownloads[] = {
-        report::Format::Csv, report::Format::Json, report::Format::C,    report::Format::Values,
-        report::Format::Mem, report::Format::Coe,  report::Format::Mif,  report::Format::Ihex,
-        report::Format::Bin, report::Format::Vhdl};
+        report::Format::kCsv, report::Format::kJson, report::Format::kC,    report::Format::kValues,
+        report::Format::kMem, report::Format::kCoe,  report::Format::kMif,  report::Format::kIhex,
+        report::Format::kBin, report::Format::kVhdl};
     for (const report::Format format : kDownloads) {
         if (report::formatName(format) == name) {
             return format;
@@ -151,8 +151,8 @@ std::optional<report::Format> downloadFormat(const std::string &name) {
 }
 
 std::optional<report::CType> cTypeNamed(const std::string &name) {
-    static constexpr report::CType kTypes[] = {report::CType::Int32, report::CType::Uint16,
-                                               report::CType::Uint32};
+    static constexpr report::CType kTypes[] = {report::CType::kInt32, report::CType::kUint16,
+                                               report::CType::kUint32};
     for (const report::CType type : kTypes) {
         if (report::cTypeName(type) == name) {
             return type;
@@ -162,7 +162,7 @@ std::optional<report::CType> cTypeNamed(const std::string &name) {
 }
 
 std::optional<report::Endian> endianNamed(const std::string &name) {
-    static constexpr report::Endian kOrders[] = {report::Endian::Little, report::Endian::Big};
+    static constexpr report::Endian kOrders[] = {report::Endian::kLittle, report::Endian::kBig};
     for (const report::Endian order : kOrders) {
         if (report::endianName(order) == name) {
             return order;

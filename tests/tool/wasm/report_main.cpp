@@ -62,10 +62,10 @@ int main(int argc, char **argv) {
     }
     computeRun(run);
     static const std::map<std::string, Format> kFormats{
-        {"table", Format::Table}, {"csv", Format::Csv}, {"json", Format::Json},
-        {"c", Format::C},         {"values", Format::Values}, {"mem", Format::Mem},
-        {"coe", Format::Coe},     {"mif", Format::Mif}, {"ihex", Format::Ihex},
-        {"bin", Format::Bin},     {"vhdl", Format::Vhdl}};
+        {"table", Format::kTable}, {"csv", Format::kCsv}, {"json", Format::kJson},
+        {"c", Format::kC},         {"values", Format::kValues}, {"mem", Format::kMem},
+        {"coe", Format::kCoe},     {"mif", Format::kMif}, {"ihex", Format::kIhex},
+        {"bin", Format::kBin},     {"vhdl", Format::kVhdl}};
     for (const std::string &spec : split(argv[4], ',')) {
         const std::vector<std::string> parts = split(spec, ':');
         FormatOptions options;
@@ -74,7 +74,7 @@ int main(int argc, char **argv) {
             options.wordBits = std::atoi(parts[1].c_str());
         }
         if (parts.size() > 2) {
-            options.endian = parts[2] == "big" ? Endian::Big : Endian::Little;
+            options.endian = parts[2] == "big" ? Endian::kBig : Endian::kLittle;
         }
         const Rendered rendered = render(run, options);
         put(rendered.ok ? rendered.text : rendered.error);
