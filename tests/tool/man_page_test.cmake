@@ -17,7 +17,7 @@ file(READ "${MAN_PAGE}" page)
 string(REPLACE "\\-" "-" page "${page}")
 
 set(missing "")
-foreach(sub "" "sweep")
+foreach(sub "" "sweep" "advise")
   set(cmd ${EMULATOR} "${TOOL}")
   if(sub)
     list(APPEND cmd ${sub})
