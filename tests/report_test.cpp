@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <limits>
 #include <string>
@@ -17,6 +19,7 @@
 #include "report/report.h"
 #include "report/settings_csv.h"
 #include "report/sweep_rows.h"
+#include "report/table_figures.h"
 
 namespace gclkgamma::report {
 namespace {
@@ -44,6 +47,33 @@ Run runOf(std::vector<Channel> channels) {
 }
 
 // How typed numbers are read, by the tool and the web page alike.
+// Distinct levels: the rising tables take a shortcut, the others a sort; both
+// must count what a set counts.
+TEST(TableFigures, DistinctLevelsOfRisingFallingAndFlatTables) {
+    const std::vector<std::vector<int32_t>> tables = {
+        {0, 16, 32, 32, 48},      // rises with a repeat
+        {0, 16, 32, 16, 48},      // falls back to an earlier level
+        {7, 7, 7},                // flat
+        {5},                      // one entry
+        {65536, 0, -3, 65536, 2}, // out of range and falling
+    };
+    std::mt19937 rng(7);
+    std::vector<std::vector<int32_t>> all = tables;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<int32_t> t(256);
+        int32_t level = 0;
+        for (int32_t &entry : t) {
+            level += std::uniform_int_distribution<int32_t>(round % 2 == 0 ? 0 : -2, 3)(rng);
+            entry = level;
+        }
+        all.push_back(t);
+    }
+    for (const std::vector<int32_t> &t : all) {
+        const std::set<int32_t> levels(t.begin(), t.end());
+        EXPECT_EQ(gclkgamma::analyzeTable(t).distinctLevels, static_cast<int>(levels.size()));
+    }
+}
+
 TEST(NumberText, RealsAreDecimalFormsRoundedOnceToSingle) {
     struct Case {
         const char *text;

@@ -15,10 +15,15 @@ TableFigures analyzeTable(std::span<const int32_t> result) {
     f.minimum = *std::min_element(result.begin(), result.end());
     f.maximum = *std::max_element(result.begin(), result.end());
 
-    // Distinct levels by sorting a copy; tables are 256 entries, so a fixed
-    // buffer keeps this free of allocations, with a fallback for longer ones.
-    std::array<int32_t, 256> sorted{};
-    if (result.size() <= sorted.size()) {
+    // Distinct levels: a table that never falls (nearly every one) has one
+    // more than it has rises; any other is counted by sorting a copy, in a
+    // fixed buffer for the usual 256 entries.
+    if (std::is_sorted(result.begin(), result.end())) {
+        f.distinctLevels = 1;
+        for (std::size_t i = 1; i < result.size(); ++i) {
+            f.distinctLevels += result[i] != result[i - 1] ? 1 : 0;
+        }
+    } else if (std::array<int32_t, 256> sorted{}; result.size() <= sorted.size()) {
         std::copy(result.begin(), result.end(), sorted.begin());
         const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(result.size());
         std::sort(sorted.begin(), end);
