@@ -5,25 +5,12 @@
 //
 //   node tests/advise.mjs --module DIR/gclkgamma_web.mjs --tool PATH/gclkgamma
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { pathToFileURL } from 'node:url';
 
-function argument(name) {
-  const at = process.argv.indexOf(name);
-  if (at < 0 || at + 1 >= process.argv.length) {
-    console.error(`advise.mjs: ${name} is required ` +
-      '(usage: node tests/advise.mjs --module FILE.mjs --tool PATH)');
-    process.exit(2);
-  }
-  return process.argv[at + 1];
-}
+import { argument, loadModule } from './node_check.mjs';
 
 const modulePath = argument('--module');
 const toolPath = argument('--tool');
-const { default: createGclkgammaModule } = await import(pathToFileURL(modulePath).href);
-const wasm = await createGclkgammaModule({
-  wasmBinary: readFileSync(modulePath.replace(/\.m?js$/, '.wasm')),
-});
+const wasm = await loadModule(modulePath);
 
 const options = {
   frameFre: '--frame-fre', scanLines: '--scan-lines', maxGclkMhz: '--max-gclk-mhz',

@@ -12,27 +12,13 @@
 //
 //   node tests/downloads.mjs --module DIR/gclkgamma_web.mjs --tool PATH/gclkgamma [--count N]
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { pathToFileURL } from 'node:url';
 
-function argument(name, fallback) {
-  const at = process.argv.indexOf(name);
-  if (at < 0 || at + 1 >= process.argv.length) {
-    if (fallback !== undefined) return fallback;
-    console.error(`downloads.mjs: ${name} is required (usage: node tests/downloads.mjs ` +
-      '--module FILE.mjs --tool PATH [--count N])');
-    process.exit(2);
-  }
-  return process.argv[at + 1];
-}
+import { argument, loadModule } from './node_check.mjs';
 
 const modulePath = argument('--module');
 const toolPath = argument('--tool');
 const count = Number(argument('--count', '400'));
-const { default: createGclkgammaModule } = await import(pathToFileURL(modulePath).href);
-const wasm = await createGclkgammaModule({
-  wasmBinary: readFileSync(modulePath.replace(/\.m?js$/, '.wasm')),
-});
+const wasm = await loadModule(modulePath);
 
 // A 32-bit linear congruential generator: the same sets on every machine.
 let state = 20251223;

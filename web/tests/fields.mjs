@@ -7,25 +7,12 @@
 //
 //   node tests/fields.mjs --module DIR/gclkgamma_web.mjs --tool PATH/gclkgamma
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { pathToFileURL } from 'node:url';
 
-function argument(name) {
-  const at = process.argv.indexOf(name);
-  if (at < 0 || at + 1 >= process.argv.length) {
-    console.error(`fields.mjs: ${name} is required ` +
-      '(usage: node tests/fields.mjs --module FILE.mjs --tool PATH)');
-    process.exit(2);
-  }
-  return process.argv[at + 1];
-}
+import { argument, loadModule } from './node_check.mjs';
 
 const modulePath = argument('--module');
 const toolPath = argument('--tool');
-const { default: createGclkgammaModule } = await import(pathToFileURL(modulePath).href);
-const wasm = await createGclkgammaModule({
-  wasmBinary: readFileSync(modulePath.replace(/\.m?js$/, '.wasm')),
-});
+const wasm = await loadModule(modulePath);
 
 const integerTexts = ['130', '+130', '0130', '-5', '0', '2147483647', '-2147483648', '2147483648',
   '-2147483649', '99999999999999999999', '1e3', '13.0', '0x10', '1_000', '13x', '+-1', '-+1', '+',

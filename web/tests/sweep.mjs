@@ -6,24 +6,12 @@
 //
 //   node tests/sweep.mjs --module DIR/gclkgamma_web.mjs --reference FILE
 import { readFileSync } from 'node:fs';
-import { pathToFileURL } from 'node:url';
 
-function argument(name) {
-  const at = process.argv.indexOf(name);
-  if (at < 0 || at + 1 >= process.argv.length) {
-    console.error(`sweep.mjs: ${name} is required ` +
-      '(usage: node tests/sweep.mjs --module FILE.mjs --reference FILE)');
-    process.exit(2);
-  }
-  return process.argv[at + 1];
-}
+import { argument, loadModule } from './node_check.mjs';
 
 const modulePath = argument('--module');
 const referencePath = argument('--reference');
-const { default: createGclkgammaModule } = await import(pathToFileURL(modulePath).href);
-const wasm = await createGclkgammaModule({
-  wasmBinary: readFileSync(modulePath.replace(/\.m?js$/, '.wasm')),
-});
+const wasm = await loadModule(modulePath);
 
 const tableNames = ['standard', 'optimized', 'cutoff', 'result'];
 const floatOfBits = (hex) => {
