@@ -27,8 +27,8 @@ cp -r /usr/include/fmt /usr/include/nlohmann "$work/include/"
 export NODE_PATH=/usr/share/nodejs
 em++ -std=c++20 -O2 -ffp-contract=off -Wall -Wextra -Wpedantic -Werror \
   -DFMT_HEADER_ONLY -DGCLKGAMMA_STATIC -Isrc -Iinclude -isystem "$work/include" \
-  src/pipeline/*.cpp src/report/formats.cpp src/report/memory_formats.cpp src/report/run.cpp src/report/summary.cpp \
-  src/report/table_figures.cpp tests/tool/wasm/report_main.cpp \
+  src/pipeline/*.cpp src/shell/formats.cpp src/shell/memory_formats.cpp src/shell/run.cpp src/shell/summary.cpp \
+  src/shell/table_figures.cpp tests/tool/wasm/report_main.cpp \
   -sNODERAWFS=1 -o "$work/report_main.js"
 
 # Every format once per run of the module, the memory formats at both word

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "pipeline/validation.h"
-#include "report/advice.h"
-#include "report/report.h"
-#include "report/table_figures.h"
+#include "shell/advice.h"
+#include "shell/report.h"
+#include "shell/table_figures.h"
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 namespace {
 
 AdviceLimits smallLimits(std::vector<float> gammas) {
@@ -187,7 +187,7 @@ TEST(Advice, MegahertzTextsAreExact) {
 TEST(Advice, NearestAcceptedTimingOfTheExample) {
     EXPECT_EQ(nearestAcceptedText(427, 50, 7680),
               "GCLK at most 426, or refresh at most 7674 Hz, or frame at least 51 Hz is accepted");
-    report::Run run;
+    shell::Run run;
     run.gclk = 427;
     run.frameFre = 50;
     run.refreshFre = 7680;
@@ -231,4 +231,4 @@ TEST(Advice, NearestAcceptedValuesAreTheBoundaries) {
 }
 
 }  // namespace
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

@@ -15,13 +15,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "report/number_text.h"
-#include "report/report.h"
-#include "report/settings_csv.h"
-#include "report/sweep_rows.h"
-#include "report/table_figures.h"
+#include "shell/number_text.h"
+#include "shell/report.h"
+#include "shell/settings_csv.h"
+#include "shell/sweep_rows.h"
+#include "shell/table_figures.h"
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 namespace {
 
 Channel channel(float gamma, Table result, int32_t code = 0) {
@@ -38,7 +38,7 @@ Channel channel(float gamma, Table result, int32_t code = 0) {
 }
 
 Run runOf(std::vector<Channel> channels) {
-    report::Run run;
+    shell::Run run;
     run.gclk = 130;
     run.frameFre = 60;
     run.refreshFre = 960;
@@ -175,13 +175,13 @@ TEST(ReportLines, ShortestSingleText) {
 }
 
 TEST(ReportLines, SettingsLineAndCommandLine) {
-    report::Run one = runOf({channel(2.2f, {0, 1})});
+    shell::Run one = runOf({channel(2.2f, {0, 1})});
     EXPECT_EQ(settingsLine(one),
               "GCLK 130, frame frequency 60, refresh frequency 960, gamma 2.2, merge-bit 0, delta 0");
     EXPECT_EQ(commandLine(one),
               "--gclk 130 --frame-fre 60 --refresh-fre 960 --gamma 2.2 --merge-bit 0 --delta 0");
 
-    report::Run three = runOf({channel(2.2f, {0}), channel(2.4f, {0}), channel(2.6f, {0})});
+    shell::Run three = runOf({channel(2.2f, {0}), channel(2.4f, {0}), channel(2.6f, {0})});
     three.gclk = 256;
     three.doubleFre = 4;
     three.mergeBit = 1;
@@ -196,11 +196,11 @@ TEST(ReportLines, SettingsLineAndCommandLine) {
 }
 
 TEST(ReportLines, RejectionNamesTheTypedGammaAndTheChannel) {
-    report::Run run = runOf({channel(0.0f, {}, 1)});
+    shell::Run run = runOf({channel(0.0f, {}, 1)});
     run.channels[0].gammaText = "1e-50";
     EXPECT_EQ(rejectionText(run, 0),
               "gamma 1e-50 is out of range: the gamma exponent must lie strictly between 1 and 5");
-    report::Run three = runOf({channel(2.2f, {0}), channel(6.0f, {0}, 1), channel(2.6f, {0})});
+    shell::Run three = runOf({channel(2.2f, {0}), channel(6.0f, {0}, 1), channel(2.6f, {0})});
     EXPECT_EQ(rejectionText(three, 1),
               "green gamma 6 is out of range: the gamma exponent must lie strictly between 1 and 5");
 }
@@ -208,7 +208,7 @@ TEST(ReportLines, RejectionNamesTheTypedGammaAndTheChannel) {
 TEST(ReportWarnings, OneLinePerProblemWithTheFirstCodeAndCount) {
     // Above 16 bits at codes 2 and 3, falling at codes 2 -> 3 and 4 -> 5.
     const Table bad{0, 100, 70000, 66000, 200, 150};
-    report::Run one = runOf({channel(2.2f, bad)});
+    shell::Run one = runOf({channel(2.2f, bad)});
     const std::vector<std::string> expected{
         "2 result entries lie outside 0..65535, which a 16-bit register cannot hold; the first "
         "is code 2 = 70000",
@@ -217,7 +217,7 @@ TEST(ReportWarnings, OneLinePerProblemWithTheFirstCodeAndCount) {
     EXPECT_EQ(formatWarnings(one), "warning: " + expected[0] + "\nwarning: " + expected[1] + "\n");
 
     const Table negative{0, -1, 5};
-    report::Run three = runOf({channel(2.2f, {0, 1, 2}), channel(2.4f, negative), channel(2.6f, {0, 1})});
+    shell::Run three = runOf({channel(2.2f, {0, 1, 2}), channel(2.4f, negative), channel(2.6f, {0, 1})});
     const std::vector<std::string> lines = warnings(three);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0],
@@ -232,7 +232,7 @@ TEST(ReportWarnings, OneLinePerProblemWithTheFirstCodeAndCount) {
 }
 
 TEST(ReportRender, RefusesAnEmptyResultInEveryFormat) {
-    report::Run three = runOf({channel(2.2f, {0, 1}), channel(2.4f, {}, 2), channel(2.6f, {0, 1})});
+    shell::Run three = runOf({channel(2.2f, {0, 1}), channel(2.4f, {}, 2), channel(2.6f, {0, 1})});
     for (const Format format :
          {Format::kTable, Format::kCsv, Format::kJson, Format::kC, Format::kValues, Format::kMem,
           Format::kCoe, Format::kMif, Format::kIhex, Format::kBin, Format::kVhdl}) {
@@ -246,7 +246,7 @@ TEST(ReportRender, RefusesAnEmptyResultInEveryFormat) {
 }
 
 TEST(ReportRender, CheckedCHeaders) {
-    const report::Run run = runOf({channel(2.2f, {0, 65535, 65536})});
+    const shell::Run run = runOf({channel(2.2f, {0, 65535, 65536})});
     const struct {
         const char *name;
         CType type;
@@ -295,7 +295,7 @@ TEST(ReportRender, CNames) {
 }
 
 TEST(ReportFormats, ThreeChannelShapes) {
-    report::Run three = runOf({channel(2.2f, {0, 16}), channel(2.4f, {0, 32}), channel(2.6f, {0, 48})});
+    shell::Run three = runOf({channel(2.2f, {0, 16}), channel(2.4f, {0, 32}), channel(2.6f, {0, 48})});
     EXPECT_EQ(formatValues(three), "0 0 0\n16 32 48\n");
     EXPECT_EQ(formatCsv(three),
               "code,standard_r,standard_g,standard_b,optimized_r,optimized_g,optimized_b,"
@@ -325,11 +325,11 @@ TEST(ReportFormats, MissingEntriesAndSpecialValues) {
     Channel c = channel(std::numeric_limits<float>::quiet_NaN(), {0, 16, 32});
     c.tables.cutoff = {};
     c.code = 1;
-    const report::Run run = runOf({c});
+    const shell::Run run = runOf({c});
     EXPECT_EQ(formatCsv(run), "code,standard,optimized,cutoff,result\n0,0,0,,0\n1,16,16,,16\n2,32,32,,32\n");
     EXPECT_NE(formatJson(run).find("\"gamma\": null"), std::string::npos);
     // INT32_MIN has no literal of its own type.
-    const report::Run minimum = runOf({channel(2.2f, {INT32_MIN})});
+    const shell::Run minimum = runOf({channel(2.2f, {INT32_MIN})});
     EXPECT_NE(formatCHeader(minimum, FormatOptions{Format::kC, "t"}).find("(-2147483647 - 1)"),
               std::string::npos);
 }
@@ -338,25 +338,25 @@ TEST(ReportFormats, MissingEntriesAndSpecialValues) {
 // null (a bare inf or nan is no JSON), a finite one the single's shortest
 // digits, and the labels are strings whatever their bytes.
 TEST(SweepRows, JsonRowsParseWithNonFiniteGammas) {
-    const report::SweepLayout layout{true, true, {"panel"}};
+    const shell::SweepLayout layout{true, true, {"panel"}};
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float gammas[] = {inf, -inf, nan, -nan, 2.2f, 3.0f};
     TableFigures figures;
     figures.distinctLevels = 256;
     figures.smallestStep = -160;
-    std::string text = report::sweepHeader(layout);
+    std::string text = shell::sweepHeader(layout);
     for (std::size_t i = 0; i < std::size(gammas); ++i) {
-        report::SweepRow row;
+        shell::SweepRow row;
         row.gclk = 512;
         row.doubleFre = 2;
         row.gamma = gammas[i];
         row.code = std::isfinite(gammas[i]) ? 0 : 1;
         row.labels = {i == 0 ? std::string("\xff\"q\"") : "p" + std::to_string(i)};
         text += i == 0 ? "" : ",\n";
-        report::appendSweepRow(layout, row, row.code == 0 ? &figures : nullptr, text);
+        shell::appendSweepRow(layout, row, row.code == 0 ? &figures : nullptr, text);
     }
-    text += report::sweepFooter(layout, true);
+    text += shell::sweepFooter(layout, true);
 
     nlohmann::json rows;
     ASSERT_NO_THROW(rows = nlohmann::json::parse(text)) << text;
@@ -392,13 +392,13 @@ FormatOptions wordOptions(Format format, int wordBits, Endian endian = Endian::k
 // The words must hold every entry, unsigned; the first that does not fit is
 // named, with the channel, as for the C header's types.
 TEST(ReportRender, CheckedMemoryWords) {
-    const report::Run above = runOf({channel(2.2f, {0, 65535, 65536, 70000})});
-    const report::Run negative = runOf({channel(2.2f, {0, -5})});
-    const report::Run blue =
+    const shell::Run above = runOf({channel(2.2f, {0, 65535, 65536, 70000})});
+    const shell::Run negative = runOf({channel(2.2f, {0, -5})});
+    const shell::Run blue =
         runOf({channel(2.2f, {0, 16}), channel(2.4f, {0, 32}), channel(2.6f, {0, 65552})});
-    const report::Run top = runOf({channel(2.2f, {0, INT32_MAX})});
+    const shell::Run top = runOf({channel(2.2f, {0, INT32_MAX})});
     const struct {
-        const report::Run *run;
+        const shell::Run *run;
         Format format;
         int bits;
         const char *error;  // empty: accepted
@@ -434,7 +434,7 @@ TEST(ReportRender, CheckedMemoryWords) {
 }
 
 TEST(ReportFormats, WordBytesInBothOrders) {
-    const report::Run one = runOf({channel(2.2f, {0x0102, 0xA0B0})});
+    const shell::Run one = runOf({channel(2.2f, {0x0102, 0xA0B0})});
     using namespace std::string_literals;
     EXPECT_EQ(formatBin(one, wordOptions(Format::kBin, 16)), "\x02\x01\xB0\xA0"s);
     EXPECT_EQ(formatBin(one, wordOptions(Format::kBin, 16, Endian::kBig)), "\x01\x02\xA0\xB0"s);
@@ -443,7 +443,7 @@ TEST(ReportFormats, WordBytesInBothOrders) {
     EXPECT_EQ(formatBin(one, wordOptions(Format::kBin, 32, Endian::kBig)),
               "\x00\x00\x01\x02\x00\x00\xA0\xB0"s);
     // Three channels one after another.
-    const report::Run three =
+    const shell::Run three =
         runOf({channel(2.2f, {1, 2}), channel(2.4f, {3, 4}), channel(2.6f, {5, 0xFFFF})});
     EXPECT_EQ(formatBin(three, wordOptions(Format::kBin, 16, Endian::kBig)),
               "\x00\x01\x00\x02\x00\x03\x00\x04\x00\x05\xFF\xFF"s);
@@ -468,7 +468,7 @@ TEST(ReportFormats, IntelHexRecords) {
 }
 
 TEST(ReportFormats, MemoryFormatShapes) {
-    const report::Run three =
+    const shell::Run three =
         runOf({channel(2.2f, {0, 16}), channel(2.4f, {0, 32}), channel(2.6f, {0, 65552})});
     const FormatOptions wide = wordOptions(Format::kMem, 32);
     const std::string mem = formatMem(three, wide);
@@ -513,7 +513,7 @@ TEST(ReportFormats, MemoryFormatShapes) {
         EXPECT_NE(text.find("red"), std::string::npos);
     }
     // Written despite the library: the command says --force.
-    const report::Run rejected = runOf({channel(6.0f, {0, 16}, 1)});
+    const shell::Run rejected = runOf({channel(6.0f, {0, 16}, 1)});
     const std::string forced = formatMem(rejected, wordOptions(Format::kMem, 16));
     EXPECT_NE(forced.find("--delta 0 --force --format mem --word-bits 16\n"), std::string::npos)
         << forced;
@@ -523,7 +523,7 @@ TEST(ReportFormats, MemoryFormatShapes) {
 }
 
 TEST(ReportCompute, ThreeChannelsAsThreeComputations) {
-    report::Run run = runOf({channel(2.2f, {}), channel(2.4f, {}), channel(6.0f, {})});
+    shell::Run run = runOf({channel(2.2f, {}), channel(2.4f, {}), channel(6.0f, {})});
     computeRun(run);
     for (std::size_t i = 0; i < 3; ++i) {
         Tables expected;
@@ -673,4 +673,4 @@ TEST(SettingsCsv, FieldsAreQuotedOnlyWhenTheyMustBe) {
 }
 
 }  // namespace
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

@@ -21,7 +21,7 @@ INT32_MAX = 2**31 - 1
 INT32_RANGE = f"{INT32_MIN}..{INT32_MAX}"
 
 # The frequency multiples of doubleFre(), as the tool, its settings files and
-# the page take them (src/report/double_fre.h).
+# the page take them (src/shell/double_fre.h).
 DOUBLE_FRE_MULTIPLES = _native.DOUBLE_FRE_MULTIPLES
 
 CHANNELS = ("red", "green", "blue")

@@ -1,4 +1,4 @@
-"""The tool's output formats for Tables and sweeps, written by the shared report
+"""The tool's output formats for Tables and sweeps, written by the shared shell
 library in the native part: the same bytes as the tool for the same settings."""
 
 from __future__ import annotations

@@ -35,11 +35,11 @@
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
 #include "files/careful_file.h"
-#include "report/advice.h"
-#include "report/double_fre.h"
-#include "report/report.h"
-#include "report/sweep_rows.h"
-#include "report/table_figures.h"
+#include "shell/advice.h"
+#include "shell/double_fre.h"
+#include "shell/report.h"
+#include "shell/sweep_rows.h"
+#include "shell/table_figures.h"
 
 namespace py = pybind11;
 
@@ -329,16 +329,16 @@ py::tuple computeRows(const SettingsArray &settings, const GammaArray &gammas, s
 // ---------------------------------------------------------------------------
 // The tool's formats
 
-namespace report = gclkgamma::report;
+namespace shell = gclkgamma::shell;
 
 // Every format of the tool's --format, by the name formatName() gives it.
-constexpr report::Format kFormats[] = {
-    report::Format::kTable, report::Format::kCsv, report::Format::kJson, report::Format::kC,
-    report::Format::kValues, report::Format::kMem, report::Format::kCoe, report::Format::kMif,
-    report::Format::kIhex, report::Format::kBin, report::Format::kVhdl};
-constexpr report::CType kCTypes[] = {report::CType::kInt32, report::CType::kUint16,
-                                     report::CType::kUint32};
-constexpr report::Endian kEndians[] = {report::Endian::kLittle, report::Endian::kBig};
+constexpr shell::Format kFormats[] = {
+    shell::Format::kTable, shell::Format::kCsv, shell::Format::kJson, shell::Format::kC,
+    shell::Format::kValues, shell::Format::kMem, shell::Format::kCoe, shell::Format::kMif,
+    shell::Format::kIhex, shell::Format::kBin, shell::Format::kVhdl};
+constexpr shell::CType kCTypes[] = {shell::CType::kInt32, shell::CType::kUint16,
+                                     shell::CType::kUint32};
+constexpr shell::Endian kEndians[] = {shell::Endian::kLittle, shell::Endian::kBig};
 
 template <typename T, std::size_t N, typename Name>
 T choose(const T (&choices)[N], const std::string &text, Name name, const char *what) {
@@ -354,8 +354,8 @@ T choose(const T (&choices)[N], const std::string &text, Name name, const char *
 
 py::list formatNames() {
     py::list names;
-    for (const report::Format format : kFormats) {
-        names.append(std::string(report::formatName(format)));
+    for (const shell::Format format : kFormats) {
+        names.append(std::string(shell::formatName(format)));
     }
     return names;
 }
@@ -371,14 +371,14 @@ py::bytes renderRun(int32_t gclk, std::optional<int32_t> doubleFre, int32_t fram
     if (gammas.size() != 1 && gammas.size() != 3) {
         throw py::value_error("gammas must hold one exponent or three");
     }
-    report::FormatOptions options;
-    options.format = choose(kFormats, format, report::formatName, "format");
+    shell::FormatOptions options;
+    options.format = choose(kFormats, format, shell::formatName, "format");
     options.cName = cName;
-    options.cType = choose(kCTypes, cType, report::cTypeName, "c_type");
+    options.cType = choose(kCTypes, cType, shell::cTypeName, "c_type");
     options.hex = hex;
     options.wordBits = wordBits;  // render() refuses a width other than 16 and 32
-    options.endian = choose(kEndians, endian, report::endianName, "endian");
-    report::Run run;
+    options.endian = choose(kEndians, endian, shell::endianName, "endian");
+    shell::Run run;
     run.gclk = gclk;
     run.doubleFre = doubleFre;
     run.frameFre = frameFre;
@@ -386,16 +386,16 @@ py::bytes renderRun(int32_t gclk, std::optional<int32_t> doubleFre, int32_t fram
     run.mergeBit = mergeBit;
     run.delta = delta;
     for (const float gamma : gammas) {
-        report::Channel channel;
+        shell::Channel channel;
         channel.gamma = gamma;
         run.channels.push_back(std::move(channel));
     }
-    report::Rendered rendered;
+    shell::Rendered rendered;
     {
         const py::gil_scoped_release release;
         const gclkgamma::FloatEnvGuard floatEnv;
-        report::computeRun(run);
-        rendered = report::render(run, options);
+        shell::computeRun(run);
+        rendered = shell::render(run, options);
     }
     if (!rendered.ok) {
         throw py::value_error(rendered.error);
@@ -411,11 +411,11 @@ using Column = py::array_t<T, py::array::c_style | py::array::forcecast>;
 std::string rejectionText(int32_t code, int32_t gclk, int32_t frameFre, int32_t refreshFre,
                           double gamma, std::string gammaText, int32_t grayLevelBit,
                           int32_t realGrayLevel, int channel) {
-    report::Run run;
+    shell::Run run;
     run.gclk = gclk;
     run.frameFre = frameFre;
     run.refreshFre = refreshFre;
-    report::Channel rejected;
+    shell::Channel rejected;
     // The single the library judged: beyond its range, an infinity.
     rejected.gamma = std::isnan(gamma) || std::fabs(gamma) <= std::numeric_limits<float>::max()
                          ? static_cast<float>(gamma)
@@ -425,12 +425,12 @@ std::string rejectionText(int32_t code, int32_t gclk, int32_t frameFre, int32_t 
     rejected.tables.grayLevelBit = grayLevelBit;
     rejected.tables.realGrayLevel = realGrayLevel;
     const std::size_t index = channel < 0 ? 0 : static_cast<std::size_t>(channel);
-    run.channels.assign(channel < 0 ? 1 : 3, report::Channel{});
+    run.channels.assign(channel < 0 ? 1 : 3, shell::Channel{});
     if (index >= run.channels.size()) {
         throw py::value_error("rejection_text: channel must be -1, 0, 1 or 2");
     }
     run.channels[index] = std::move(rejected);
-    return report::rejectionText(run, index, report::kModuleNames);
+    return shell::rejectionText(run, index, shell::kModuleNames);
 }
 
 // sweep_text(json, double_fre, columns...) -> str: the rows as the tool's sweep
@@ -454,11 +454,11 @@ std::string sweepText(bool json, const std::optional<Column<int32_t>> &doubleFre
             throw py::value_error("sweep_text: the columns differ in length");
         }
     }
-    const report::SweepLayout layout{json, doubleFre.has_value()};
-    std::string out = report::sweepHeader(layout);
+    const shell::SweepLayout layout{json, doubleFre.has_value()};
+    std::string out = shell::sweepHeader(layout);
     const py::gil_scoped_release release;
     for (py::ssize_t r = 0; r < rows; ++r) {
-        report::SweepRow row;
+        shell::SweepRow row;
         row.gclk = gclk.data()[r];
         if (doubleFre) {
             row.doubleFre = doubleFre->data()[r];
@@ -481,9 +481,9 @@ std::string sweepText(bool json, const std::optional<Column<int32_t>> &doubleFre
         if (json && r != 0) {
             out += ",\n";
         }
-        report::appendSweepRow(layout, row, row.code == 0 ? &figures : nullptr, out);
+        shell::appendSweepRow(layout, row, row.code == 0 ? &figures : nullptr, out);
     }
-    out += report::sweepFooter(layout, rows != 0);
+    out += shell::sweepFooter(layout, rows != 0);
     return out;
 }
 
@@ -515,10 +515,10 @@ py::dict adviseText(const std::vector<int32_t> &frameFres, int32_t scanLines, co
                     int32_t minRefresh, int32_t maxRefresh, int32_t refreshStep, const std::string &gclk,
                     const std::string &mergeBit, int32_t delta, const std::vector<float> &gammas,
                     int32_t darkCodes, int32_t top, int32_t lineOverhead, unsigned threads) {
-    gclkgamma::report::AdviceLimits limits;
+    gclkgamma::shell::AdviceLimits limits;
     limits.frameFres = frameFres;
     limits.scanLines = scanLines;
-    const std::optional<int64_t> hz = gclkgamma::report::parseMegahertz(maxMhz);
+    const std::optional<int64_t> hz = gclkgamma::shell::parseMegahertz(maxMhz);
     if (!hz) {
         std::string message = "max_gclk_mhz: '";
         message.append(maxMhz).append("' is not a positive number of MHz (at most 6 decimals)");
@@ -528,10 +528,10 @@ py::dict adviseText(const std::vector<int32_t> &frameFres, int32_t scanLines, co
     limits.minRefresh = minRefresh;
     limits.maxRefresh = maxRefresh;
     limits.refreshStep = refreshStep;
-    if (const std::string e = gclkgamma::report::parseIntAxis(gclk, limits.gclk); !e.empty()) {
+    if (const std::string e = gclkgamma::shell::parseIntAxis(gclk, limits.gclk); !e.empty()) {
         throw py::value_error(std::string("gclk: ").append(e));
     }
-    if (const std::string e = gclkgamma::report::parseIntAxis(mergeBit, limits.mergeBit); !e.empty()) {
+    if (const std::string e = gclkgamma::shell::parseIntAxis(mergeBit, limits.mergeBit); !e.empty()) {
         throw py::value_error(std::string("merge_bit: ").append(e));
     }
     limits.delta = delta;
@@ -539,24 +539,24 @@ py::dict adviseText(const std::vector<int32_t> &frameFres, int32_t scanLines, co
     limits.darkCodes = darkCodes;
     limits.top = top;
     limits.lineOverhead = lineOverhead;
-    gclkgamma::report::Advice advice;
+    gclkgamma::shell::Advice advice;
     {
         py::gil_scoped_release released;
-        advice = gclkgamma::report::advise(limits, threads == 0 ? static_cast<unsigned>(defaultThreads()) : threads);
+        advice = gclkgamma::shell::advise(limits, threads == 0 ? static_cast<unsigned>(defaultThreads()) : threads);
     }
     if (!advice.error.empty()) {
         throw py::value_error(advice.error);
     }
     py::dict out;
     for (const char *format : {"table", "csv", "json"}) {
-        out[format] = gclkgamma::report::formatAdvice(limits, advice, format);
+        out[format] = gclkgamma::shell::formatAdvice(limits, advice, format);
     }
     return out;
 }
 
 py::list nearestAccepted(int32_t gclk, int32_t frameFre, int32_t refreshFre) {
     py::list out;
-    for (const auto &n : gclkgamma::report::nearestAccepted(gclk, frameFre, refreshFre)) {
+    for (const auto &n : gclkgamma::shell::nearestAccepted(gclk, frameFre, refreshFre)) {
         py::dict d;
         d["parameter"] = n.parameter;
         d["at_most"] = n.atMost;
@@ -626,7 +626,7 @@ PYBIND11_MODULE(_gclkgamma, m) {
           "with the others unchanged, as dicts {'parameter', 'at_most', 'value'}.");
     m.def(
         "nearest_accepted_text",
-        [](int32_t g, int32_t f, int32_t r) { return gclkgamma::report::nearestAcceptedText(g, f, r); },
+        [](int32_t g, int32_t f, int32_t r) { return gclkgamma::shell::nearestAcceptedText(g, f, r); },
         py::arg("gclk"), py::arg("frame_fre"), py::arg("refresh_fre"),
         "The same as a sentence, as the tool writes it ('' when there is none).");
 
@@ -639,12 +639,12 @@ PYBIND11_MODULE(_gclkgamma, m) {
     }
     m.attr("FIGURE_COLUMNS") = names;
     m.attr("TABLE_SIZE") = kTableSize;
-    py::tuple multiples(report::kDoubleFreMultiples.size());
-    for (std::size_t i = 0; i < report::kDoubleFreMultiples.size(); ++i) {
-        multiples[i] = report::kDoubleFreMultiples[i];
+    py::tuple multiples(shell::kDoubleFreMultiples.size());
+    for (std::size_t i = 0; i < shell::kDoubleFreMultiples.size(); ++i) {
+        multiples[i] = shell::kDoubleFreMultiples[i];
     }
     m.attr("DOUBLE_FRE_MULTIPLES") = multiples;
-    m.attr("DOUBLE_FRE_LIST") = report::kDoubleFreList;
+    m.attr("DOUBLE_FRE_LIST") = shell::kDoubleFreList;
     m.attr("MAX_THREADS") = kMaxThreads;
     m.attr("__version__") = GCLKGAMMA_VERSION_STRING;
 }

@@ -25,13 +25,13 @@
 #include <string_view>
 #include <vector>
 
-#include "report/axis_text.h"
-#include "report/number_text.h"
-#include "report/settings_csv.h"
+#include "shell/axis_text.h"
+#include "shell/number_text.h"
+#include "shell/settings_csv.h"
 
 namespace {
 
-using namespace gclkgamma::report;
+using namespace gclkgamma::shell;
 
 void require(bool condition, const char *what, const std::string &text) {
     if (!condition) {

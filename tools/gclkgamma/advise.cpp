@@ -1,5 +1,5 @@
 // gclkgamma advise: the command line of the advice and its output.  The
-// candidates, the clock model and the ranking live in report/advice.h, shared
+// candidates, the clock model and the ranking live in shell/advice.h, shared
 // with the page and the Python module.
 #include "advise.h"
 
@@ -16,7 +16,7 @@
 
 #include "files/careful_file.h"
 #include "options.h"
-#include "report/advice.h"
+#include "shell/advice.h"
 
 namespace gclkgamma::tool {
 namespace {
@@ -60,7 +60,7 @@ int runAdvise(int argc, char **argv) {
     app.footer(kAdviseFooter);
     app.get_formatter()->column_width(30);
 
-    report::AdviceTexts texts;
+    shell::AdviceTexts texts;
     std::string &frameText = texts.frameFre, &linesText = texts.scanLines, &clockText = texts.maxGclkMhz,
                 &minText = texts.minRefresh, &maxText = texts.maxRefresh, &stepText = texts.refreshStep,
                 &gclkText = texts.gclk, &mergeText = texts.mergeBit, &deltaText = texts.delta,
@@ -110,8 +110,8 @@ int runAdvise(int argc, char **argv) {
         }
     }
 
-    report::AdviceLimits limits;
-    if (const std::string problem = report::readAdviceTexts(texts, limits); !problem.empty()) {
+    shell::AdviceLimits limits;
+    if (const std::string problem = shell::readAdviceTexts(texts, limits); !problem.empty()) {
         adviseUsage(problem);
         return kExitUsage;
     }
@@ -128,12 +128,12 @@ int runAdvise(int argc, char **argv) {
         }
         jobs = static_cast<unsigned>(*parsed.value);
     }
-    const report::Advice advice = report::advise(limits, jobs);
+    const shell::Advice advice = shell::advise(limits, jobs);
     if (!advice.error.empty()) {
         files::writeAllTo(STDERR_FILENO, "gclkgamma: advise: " + advice.error + "\n");
         return kExitFailed;
     }
-    if (!files::writeAllTo(STDOUT_FILENO, report::formatAdvice(limits, advice, formatText))) {
+    if (!files::writeAllTo(STDOUT_FILENO, shell::formatAdvice(limits, advice, formatText))) {
         files::writeAllTo(STDERR_FILENO, std::string("gclkgamma: cannot write to standard output: ") +
                                              std::strerror(errno) + "\n");
         return kExitFailed;

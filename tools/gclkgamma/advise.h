@@ -1,5 +1,5 @@
 // gclkgamma advise: from a panel's limits to the ranked timings with the best
-// dark end (report/advice.h computes and ranks them).
+// dark end (shell/advice.h computes and ranks them).
 #pragma once
 
 namespace gclkgamma::tool {

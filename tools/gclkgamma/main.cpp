@@ -20,7 +20,7 @@
 #include "files/careful_file.h"
 #include "options.h"
 #include "plot.h"
-#include "report/report.h"
+#include "shell/report.h"
 #include "sweep.h"
 
 namespace gclkgamma::tool {
@@ -30,13 +30,13 @@ void fail(const std::string &message) { files::writeAllTo(STDERR_FILENO, "gclkga
 
 // The library's reasons for rejecting the run, one per distinct message (the
 // gray-level checks say the same for every channel).
-std::vector<std::string> rejections(const report::Run &run) {
+std::vector<std::string> rejections(const shell::Run &run) {
     std::vector<std::string> messages;
     for (std::size_t i = 0; i < run.channels.size(); ++i) {
         if (run.channels[i].code == 0) {
             continue;
         }
-        std::string message = report::rejectionText(run, i);
+        std::string message = shell::rejectionText(run, i);
         bool seen = false;
         for (const std::string &earlier : messages) {
             seen = seen || earlier == message;
@@ -49,8 +49,8 @@ std::vector<std::string> rejections(const report::Run &run) {
 }
 
 // The snapshot of a single-channel run, as process() would write it.
-std::string dumpText(const report::Run &run) {
-    const report::Channel &channel = run.channels.front();
+std::string dumpText(const shell::Run &run) {
+    const shell::Channel &channel = run.channels.front();
     const Tables &t = channel.tables;
     // process() marks the model as set before it writes the snapshot.
     const DumpFields fields{t.grayLevelBit, t.realGrayLevel, run.gclk,     run.frameFre,
@@ -110,13 +110,13 @@ int runOnce(RunOptions &options) {
         fail(*clash);
         return kExitUsage;
     }
-    report::Run &run = options.run;
-    report::computeRun(run);
+    shell::Run &run = options.run;
+    shell::computeRun(run);
 
     // The summary asked for is printed also when --strict fails the run:
     // that is when it matters.  Beside a machine format on stdout it goes to
     // stderr, so that stdout stays one file of that format.
-    const std::string summary = options.summary ? report::formatSummary(run) : std::string{};
+    const std::string summary = options.summary ? shell::formatSummary(run) : std::string{};
     const int summaryFd = options.summaryToStderr ? STDERR_FILENO : STDOUT_FILENO;
     const auto failStrictly = [&] {
         if (!summary.empty()) {
@@ -140,7 +140,7 @@ int runOnce(RunOptions &options) {
             return kExitFailed;
         }
     }
-    const std::vector<std::string> problems = report::warnings(run);
+    const std::vector<std::string> problems = shell::warnings(run);
     for (const std::string &problem : problems) {
         fail(options.strict ? "error: " + problem + " (--strict: nothing written)"
                             : "warning: " + problem);
@@ -149,7 +149,7 @@ int runOnce(RunOptions &options) {
         return failStrictly();
     }
     if (options.trace) {
-        for (const report::Channel &channel : run.channels) {
+        for (const shell::Channel &channel : run.channels) {
             std::string trace;
             appendTrace(channel.tables.optimized, trace);
             files::writeAllTo(STDERR_FILENO, trace);
@@ -160,12 +160,12 @@ int runOnce(RunOptions &options) {
     files::OutputSet files;
     std::string toStdout;
     if (options.printTable) {
-        const report::Rendered table = report::render(run, options.format);
+        const shell::Rendered table = shell::render(run, options.format);
         if (!table.ok) {
             fail(table.error);
             return kExitFailed;
         }
-        if (!options.output.file && options.format.format == report::Format::kBin &&
+        if (!options.output.file && options.format.format == shell::Format::kBin &&
             ::isatty(STDOUT_FILENO) == 1) {
             fail("the bytes of --format bin are not written to a terminal; give -o FILE or "
                  "redirect stdout");

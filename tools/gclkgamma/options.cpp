@@ -11,7 +11,7 @@
 #include "gclkgamma.h"
 #include "help_text.h"
 #include "pipeline/validation.h"
-#include "report/double_fre.h"
+#include "shell/double_fre.h"
 
 namespace gclkgamma::tool {
 namespace {
@@ -152,7 +152,7 @@ CLI::Option *addParsed(CLI::App &app, const std::string &name, const std::string
 // The message for a text that is not a whole number; a frequency adds that
 // frequencies are whole hertz when the text is a real number such as 59.94.
 std::string int32Error(const Int32Parse &parsed, const std::string &text, bool frequency) {
-    return frequency && !parsed.value ? parsed.error + report::wholeHertzHint(text) : parsed.error;
+    return frequency && !parsed.value ? parsed.error + shell::wholeHertzHint(text) : parsed.error;
 }
 
 enum class Unit { kCount, kHertz };
@@ -176,7 +176,7 @@ CLI::Option *addChoice(CLI::App &app, const std::string &name, T &target,
                        const std::string &typeName) {
     return addParsed(app, name, help, typeName, [&target, choices](const std::string &text) {
         // Blanks around a word, as around a number, are no part of it.
-        const auto found = choices.find(std::string(report::trimBlanks(text)));
+        const auto found = choices.find(std::string(shell::trimBlanks(text)));
         if (found != choices.end()) {
             target = found->second;
             return std::string{};
@@ -189,8 +189,8 @@ CLI::Option *addChoice(CLI::App &app, const std::string &name, T &target,
     });
 }
 
-report::Channel channelOf(float gamma, std::string text) {
-    report::Channel channel;
+shell::Channel channelOf(float gamma, std::string text) {
+    shell::Channel channel;
     channel.gamma = gamma;
     channel.gammaText = std::move(text);
     return channel;
@@ -208,18 +208,18 @@ constexpr const char *kFormatNames = "table, csv, json, c, values, mem, coe, mif
 constexpr const char *kFormatExtensions =
     ".csv .json .h .hpp .hh .hxx .c .cc .cpp .txt .mem .coe .mif .hex .ihex .bin .vhd .vhdl";
 
-std::optional<report::Format> formatForExtension(const std::filesystem::path &path) {
-    static const std::map<std::string, report::Format> kByExtension{
-        {".csv", report::Format::kCsv},   {".json", report::Format::kJson},
-        {".h", report::Format::kC},       {".c", report::Format::kC},
-        {".hpp", report::Format::kC},     {".hh", report::Format::kC},
-        {".hxx", report::Format::kC},     {".cc", report::Format::kC},
-        {".cpp", report::Format::kC},
-        {".txt", report::Format::kValues}, {".mem", report::Format::kMem},
-        {".coe", report::Format::kCoe},   {".mif", report::Format::kMif},
-        {".hex", report::Format::kIhex},  {".ihex", report::Format::kIhex},
-        {".bin", report::Format::kBin},   {".vhd", report::Format::kVhdl},
-        {".vhdl", report::Format::kVhdl}};
+std::optional<shell::Format> formatForExtension(const std::filesystem::path &path) {
+    static const std::map<std::string, shell::Format> kByExtension{
+        {".csv", shell::Format::kCsv},   {".json", shell::Format::kJson},
+        {".h", shell::Format::kC},       {".c", shell::Format::kC},
+        {".hpp", shell::Format::kC},     {".hh", shell::Format::kC},
+        {".hxx", shell::Format::kC},     {".cc", shell::Format::kC},
+        {".cpp", shell::Format::kC},
+        {".txt", shell::Format::kValues}, {".mem", shell::Format::kMem},
+        {".coe", shell::Format::kCoe},   {".mif", shell::Format::kMif},
+        {".hex", shell::Format::kIhex},  {".ihex", shell::Format::kIhex},
+        {".bin", shell::Format::kBin},   {".vhd", shell::Format::kVhdl},
+        {".vhdl", shell::Format::kVhdl}};
     const auto found = kByExtension.find(lowerExtension(path));
     if (found == kByExtension.end()) {
         return std::nullopt;
@@ -234,7 +234,7 @@ Destination destinationOf(const std::string &text) {
     return Destination{std::filesystem::path(text)};
 }
 
-using report::splitList;
+using shell::splitList;
 
 std::string checkPlotFile(const std::filesystem::path &plot) {
     if (lowerExtension(plot) != ".svg") {
@@ -257,7 +257,7 @@ void setUpApp(CLI::App &app, const char *footer) {
 // --double-fre M takes the multiples as words: "04" and "+4" are none.
 std::map<std::string, int32_t> doubleFreChoices() {
     std::map<std::string, int32_t> choices;
-    for (const int32_t multiple : report::kDoubleFreMultiples) {
+    for (const int32_t multiple : shell::kDoubleFreMultiples) {
         choices.emplace(std::to_string(multiple), multiple);
     }
     return choices;
@@ -290,10 +290,10 @@ struct RunGiven {
 };
 
 // --gamma X or R,G,B: one channel, or three.
-std::string parseGammas(const std::string &text, report::Run &run) {
+std::string parseGammas(const std::string &text, shell::Run &run) {
     const std::vector<std::string> parts = splitList(text, ',');
     if (parts.size() != 1 && parts.size() != 3) {
-        return "'" + std::string(report::trimBlanks(text)) + "' has " + std::to_string(parts.size()) +
+        return "'" + std::string(shell::trimBlanks(text)) + "' has " + std::to_string(parts.size()) +
                " values; give one, or three (red,green,blue)";
     }
     run.channels.clear();
@@ -307,7 +307,7 @@ std::string parseGammas(const std::string &text, report::Run &run) {
     return {};
 }
 
-void addTimingOptions(CLI::App &app, report::Run &run, RunTexts &texts, RunGiven &given) {
+void addTimingOptions(CLI::App &app, shell::Run &run, RunTexts &texts, RunGiven &given) {
     const std::string timing = "Display timing";
     given.gclk = addInt32(app, "--gclk", run.gclk, help::kGclk)->group(timing);
     given.doubleFre = addChoice<int32_t>(app, "--double-fre", texts.doubleFre,
@@ -325,7 +325,7 @@ void addTimingOptions(CLI::App &app, report::Run &run, RunTexts &texts, RunGiven
 
 void addCurveOptions(CLI::App &app, RunOptions &options) {
     const std::string curve = "Curve";
-    report::Run &run = options.run;
+    shell::Run &run = options.run;
     addParsed(app, "--gamma", help::kGamma, "X[,G,B]",
               [&run](const std::string &text) { return parseGammas(text, run); })
         ->group(curve);
@@ -337,19 +337,19 @@ void addCurveOptions(CLI::App &app, RunOptions &options) {
 
 void addOutputOptions(CLI::App &app, RunOptions &options, RunTexts &texts, RunGiven &given) {
     const std::string output = "Output";
-    report::FormatOptions &format = options.format;
-    given.format = addChoice<report::Format>(app, "--format", format.format,
-                                             {{"table", report::Format::kTable},
-                                              {"csv", report::Format::kCsv},
-                                              {"json", report::Format::kJson},
-                                              {"c", report::Format::kC},
-                                              {"values", report::Format::kValues},
-                                              {"mem", report::Format::kMem},
-                                              {"coe", report::Format::kCoe},
-                                              {"mif", report::Format::kMif},
-                                              {"ihex", report::Format::kIhex},
-                                              {"bin", report::Format::kBin},
-                                              {"vhdl", report::Format::kVhdl}},
+    shell::FormatOptions &format = options.format;
+    given.format = addChoice<shell::Format>(app, "--format", format.format,
+                                             {{"table", shell::Format::kTable},
+                                              {"csv", shell::Format::kCsv},
+                                              {"json", shell::Format::kJson},
+                                              {"c", shell::Format::kC},
+                                              {"values", shell::Format::kValues},
+                                              {"mem", shell::Format::kMem},
+                                              {"coe", shell::Format::kCoe},
+                                              {"mif", shell::Format::kMif},
+                                              {"ihex", shell::Format::kIhex},
+                                              {"bin", shell::Format::kBin},
+                                              {"vhdl", shell::Format::kVhdl}},
                                              help::kFormat, "FORMAT")
                        ->group(output);
     given.output = app.add_option("-o,--output", texts.output, help::kOutput)
@@ -358,22 +358,22 @@ void addOutputOptions(CLI::App &app, RunOptions &options, RunTexts &texts, RunGi
     given.cName = addParsed(app, "--c-name", help::kCName, "IDENT",
                             [&format](const std::string &text) {
                                 format.cName = text;
-                                return report::cNameProblem(text);
+                                return shell::cNameProblem(text);
                             })
                       ->group(output);
-    given.cType = addChoice<report::CType>(app, "--c-type", format.cType,
-                                           {{"int32_t", report::CType::kInt32},
-                                            {"uint16_t", report::CType::kUint16},
-                                            {"uint32_t", report::CType::kUint32}},
+    given.cType = addChoice<shell::CType>(app, "--c-type", format.cType,
+                                           {{"int32_t", shell::CType::kInt32},
+                                            {"uint16_t", shell::CType::kUint16},
+                                            {"uint32_t", shell::CType::kUint32}},
                                            help::kCType, "TYPE")
                       ->group(output);
     given.hex = app.add_flag("--hex", format.hex, help::kHex)->group(output);
     given.wordBits = addChoice<int>(app, "--word-bits", format.wordBits, {{"16", 16}, {"32", 32}},
                                     help::kWordBits, "16|32")
                          ->group(output);
-    given.endian = addChoice<report::Endian>(
+    given.endian = addChoice<shell::Endian>(
                        app, "--endian", format.endian,
-                       {{"little", report::Endian::kLittle}, {"big", report::Endian::kBig}},
+                       {{"little", shell::Endian::kLittle}, {"big", shell::Endian::kBig}},
                        help::kEndian, "little|big")
                        ->group(output);
     given.plot = app.add_option("--plot", texts.plot, help::kPlot)
@@ -427,18 +427,18 @@ std::string resolveRunOutput(const RunGiven &given, const RunTexts &texts, RunOp
 }
 
 // Options that apply to some formats only, given with another.
-std::string checkFormatOnlyOptions(const RunGiven &given, report::Format format) {
-    if (format != report::Format::kC) {
+std::string checkFormatOnlyOptions(const RunGiven &given, shell::Format format) {
+    if (format != shell::Format::kC) {
         for (const CLI::Option *cOnly : {given.cName, given.cType, given.hex}) {
             if (cOnly->count() != 0) {
                 return cOnly->get_name() + " applies to --format c only";
             }
         }
     }
-    if (!report::isMemoryFormat(format) && given.wordBits->count() != 0) {
+    if (!shell::isMemoryFormat(format) && given.wordBits->count() != 0) {
         return "--word-bits applies to --format mem, coe, mif, ihex, bin or vhdl only";
     }
-    if (!report::isByteFormat(format) && given.endian->count() != 0) {
+    if (!shell::isByteFormat(format) && given.endian->count() != 0) {
         return "--endian applies to --format ihex or bin only";
     }
     return {};
@@ -464,7 +464,7 @@ std::string resolveOtherOutputs(const RunGiven &given, const RunTexts &texts,
     options.printTable = given.format->count() != 0 || given.output->count() != 0 || !otherOutput;
     // A machine format on stdout stays one file of that format.
     options.summaryToStderr = options.printTable && !options.output.file &&
-                              options.format.format != report::Format::kTable;
+                              options.format.format != shell::Format::kTable;
     return {};
 }
 
@@ -572,9 +572,9 @@ std::string finishGrid(const SweepGiven &given, SweepOptions &options) {
     if (options.doubleFre) {
         for (uint64_t k = 0; k < options.gclk.size(); ++k) {
             const int32_t m = options.gclk.at(k);
-            if (!report::isDoubleFreMultiple(m)) {
+            if (!shell::isDoubleFreMultiple(m)) {
                 return "--double-fre: " + std::to_string(m) + " is not one of " +
-                       report::kDoubleFreList;
+                       shell::kDoubleFreList;
             }
         }
     }

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "report/axis_text.h"
-#include "report/number_text.h"
-#include "report/report.h"
+#include "shell/axis_text.h"
+#include "shell/number_text.h"
+#include "shell/report.h"
 
 namespace gclkgamma::tool {
 
@@ -28,8 +28,8 @@ struct Destination {
 
 // gclkgamma [options]: one run.
 struct RunOptions {
-    report::Run run;  // the settings; the channels hold gamma and gammaText
-    report::FormatOptions format;
+    shell::Run run;  // the settings; the channels hold gamma and gammaText
+    shell::FormatOptions format;
     bool printTable = true;  // false when only a plot, summary or dump was asked for
     Destination output;
     std::optional<std::filesystem::path> plot;
@@ -42,9 +42,9 @@ struct RunOptions {
     bool trace = false;
 };
 
-using report::GammaAxis;
-using report::IntAxis;
-using report::kMaxAxis;
+using shell::GammaAxis;
+using shell::IntAxis;
+using shell::kMaxAxis;
 
 enum class SweepFormat { kCsv, kJson };
 
@@ -82,9 +82,9 @@ Parsed<SweepOptions> parseSweepCommandLine(int argc, char **argv);
 // it allowed, as a decimal integer of the signed 32-bit range (leading '+'
 // allowed, no other prefix); otherwise a message such as
 // "'13.5' is not a whole decimal number".
-using Int32Parse = report::Int32Text;
-inline Int32Parse parseInt32(std::string_view text) { return report::readInt32(text); }
-using report::parseDecimalInteger;
-using report::parseSingle;
+using Int32Parse = shell::Int32Text;
+inline Int32Parse parseInt32(std::string_view text) { return shell::readInt32(text); }
+using shell::parseDecimalInteger;
+using shell::parseSingle;
 
 }  // namespace gclkgamma::tool

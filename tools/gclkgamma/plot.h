@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "report/report.h"
+#include "shell/report.h"
 
 namespace gclkgamma::tool {
 
@@ -18,6 +18,6 @@ enum class YAxis { kLinear, kLogarithmic };
 // A self-contained SVG 1.1 document for a run with one or three channels.
 // Entries that a logarithmic axis cannot show (zero or negative) are left out
 // of the curves there.
-std::string renderPlot(const report::Run &run, YAxis axis);
+std::string renderPlot(const shell::Run &run, YAxis axis);
 
 }  // namespace gclkgamma::tool

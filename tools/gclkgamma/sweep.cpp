@@ -20,10 +20,10 @@
 #include "files/careful_file.h"
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
-#include "report/report.h"
-#include "report/settings_csv.h"
-#include "report/sweep_rows.h"
-#include "report/table_figures.h"
+#include "shell/report.h"
+#include "shell/settings_csv.h"
+#include "shell/sweep_rows.h"
+#include "shell/table_figures.h"
 
 namespace gclkgamma::tool {
 namespace {
@@ -40,7 +40,7 @@ void fail(const std::string &message) { files::writeAllTo(STDERR_FILENO, "gclkga
 // ---------------------------------------------------------------------------
 // The settings file
 
-SweepSetting settingOf(report::SettingsRow row) {
+SweepSetting settingOf(shell::SettingsRow row) {
     SweepSetting s;
     s.gclk = row.gclk;
     s.doubleFre = row.doubleFre;
@@ -89,9 +89,9 @@ public:
             return {};
         }
         uint64_t count = 0;
-        report::SettingsRow row;
+        shell::SettingsRow row;
         while (reader_->next(fields_)) {
-            if (std::string problem = report::parseSettingsRow(fields_, columns_, row);
+            if (std::string problem = shell::parseSettingsRow(fields_, columns_, row);
                 !problem.empty()) {
                 return fmt::format("{} line {}: {}", name_, reader_->line(), problem);
             }
@@ -121,8 +121,8 @@ public:
             }
             return false;
         }
-        report::SettingsRow row;
-        if (std::string error = report::parseSettingsRow(fields_, columns_, row); !error.empty()) {
+        shell::SettingsRow row;
+        if (std::string error = shell::parseSettingsRow(fields_, columns_, row); !error.empty()) {
             problem = fmt::format("{} line {}: {}{}", name_, reader_->line(), error,
                                   twice_ ? " (the file changed during the sweep)" : "");
             return false;
@@ -137,7 +137,7 @@ private:
             std::string problem = readProblem();
             return problem.empty() ? name_ + " has no header row" : problem;
         }
-        if (std::string problem = report::parseSettingsHeader(fields_, columns_); !problem.empty()) {
+        if (std::string problem = shell::parseSettingsHeader(fields_, columns_); !problem.empty()) {
             return fmt::format("{} line {}: {}", name_, reader_->line(), problem);
         }
         return {};
@@ -157,8 +157,8 @@ private:
     std::string name_;
     bool twice_ = false;
     std::ifstream file_;
-    std::optional<report::CsvReader> reader_;
-    report::SettingsColumns columns_;
+    std::optional<shell::CsvReader> reader_;
+    shell::SettingsColumns columns_;
     std::vector<std::string> fields_;
 };
 
@@ -206,13 +206,13 @@ struct RowFormat {
     bool keepRejected = false;
     // The columns: double_fre after gclk, and a settings file's label
     // columns first in every row.
-    report::SweepLayout layout = {};
+    shell::SweepLayout layout = {};
 };
 
-std::string header(const RowFormat &f) { return report::sweepHeader(f.layout); }
+std::string header(const RowFormat &f) { return shell::sweepHeader(f.layout); }
 
 std::string footer(const RowFormat &f, bool anyRow) {
-    return report::sweepFooter(f.layout, anyRow);
+    return shell::sweepFooter(f.layout, anyRow);
 }
 
 // Appends one row.  JSON rows are separated by the writer (",\n").
@@ -220,10 +220,10 @@ void appendRow(const RowFormat &f, const SweepSetting &s, int32_t code, const Ta
                std::string &out) {
     const bool figures = code == 0 && !t.result.empty();
     const TableFigures fig = figures ? analyzeTable(t.result) : TableFigures{};
-    const report::SweepRow row{s.gclk,     s.doubleFre, s.frameFre,      s.refreshFre,
+    const shell::SweepRow row{s.gclk,     s.doubleFre, s.frameFre,      s.refreshFre,
                                s.gamma,    s.mergeBit,  s.delta,         code,
                                t.realGrayLevel, t.grayLevelBit, s.labels};
-    report::appendSweepRow(f.layout, row, figures ? &fig : nullptr, out);
+    shell::appendSweepRow(f.layout, row, figures ? &fig : nullptr, out);
 }
 
 // A computed chunk of rows, waiting for its turn to be written.
@@ -459,7 +459,7 @@ int runSweep(const SweepOptions &options) {
     SettingsFile file;
     std::optional<uint64_t> total;
     RowFormat format{options.format, options.keepRejected,
-                     report::SweepLayout{options.format == SweepFormat::kJson, options.doubleFre}};
+                     shell::SweepLayout{options.format == SweepFormat::kJson, options.doubleFre}};
     if (options.settingsFile) {
         if (const std::string problem = file.open(*options.settingsFile, total); !problem.empty()) {
             fail(problem);

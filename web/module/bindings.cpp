@@ -45,7 +45,7 @@
 #include <string>
 
 #include "page_session.h"
-#include "report/advice.h"
+#include "shell/advice.h"
 
 namespace gclkgamma::web {
 namespace {
@@ -79,8 +79,8 @@ val int32Array(const Table &table) {
         .new_(emscripten::typed_memory_view(table.size(), table.data()));
 }
 
-val channelValue(const report::Run &run, std::size_t index, const std::string &rejection) {
-    const report::Channel &c = run.channels[index];
+val channelValue(const shell::Run &run, std::size_t index, const std::string &rejection) {
+    const shell::Channel &c = run.channels[index];
     val out = val::object();
     out.set("gamma", c.gamma);
     out.set("code", c.code);
@@ -127,7 +127,7 @@ val compute(val input) {
     out.set("code", page.code);
     out.set("errorText", page.errorText);
     out.set("summary", page.summary);
-    out.set("settings", report::settingsLine(page.run));
+    out.set("settings", shell::settingsLine(page.run));
     out.set("warnings", stringArray(page.warnings));
     val channels = val::array();
     for (std::size_t i = 0; i < page.run.channels.size(); ++i) {
@@ -148,8 +148,8 @@ val download(val input, std::string kind, val options) {
     if (!parsed.run) {
         return errorsValue(parsed.errors);
     }
-    report::FormatOptions format;
-    if (const std::optional<report::Format> chosen = downloadFormat(kind)) {
+    shell::FormatOptions format;
+    if (const std::optional<shell::Format> chosen = downloadFormat(kind)) {
         format.format = *chosen;
     } else {
         return errorValue("unknown download kind '" + kind + "'");
@@ -159,7 +159,7 @@ val download(val input, std::string kind, val options) {
             format.cName = name;
         }
         if (const std::string type = field(options, "cType"); !type.empty()) {
-            const std::optional<report::CType> chosen = cTypeNamed(type);
+            const std::optional<shell::CType> chosen = cTypeNamed(type);
             if (!chosen) {
                 return errorValue("--c-type: '" + type + "' is not one of int32_t, uint16_t, uint32_t");
             }
@@ -173,7 +173,7 @@ val download(val input, std::string kind, val options) {
             format.wordBits = bits.as<int>();
         }
         if (const std::string order = field(options, "endian"); !order.empty()) {
-            const std::optional<report::Endian> chosen = endianNamed(order);
+            const std::optional<shell::Endian> chosen = endianNamed(order);
             if (!chosen) {
                 return errorValue("--endian: '" + order + "' is not one of little, big");
             }
@@ -181,18 +181,18 @@ val download(val input, std::string kind, val options) {
         }
     }
     // The tool refuses a bad name as it reads its options, before computing.
-    if (format.format == report::Format::kC) {
-        if (const std::string problem = report::cNameProblem(format.cName); !problem.empty()) {
+    if (format.format == shell::Format::kC) {
+        if (const std::string problem = shell::cNameProblem(format.cName); !problem.empty()) {
             return errorValue("--c-name: " + problem);
         }
     }
     const PageResult page = computePage(std::move(*parsed.run));
-    const report::Rendered rendered = formatDownload(page.run, format);
+    const shell::Rendered rendered = formatDownload(page.run, format);
     if (!rendered.ok) {
         return errorValue(rendered.error);
     }
     val out = val::object();
-    if (format.format == report::Format::kBin) {
+    if (format.format == shell::Format::kBin) {
         // A copy of the raw bytes: a JavaScript string would be decoded as UTF-8.
         out.set("bytes", val::global("Uint8Array").new_(emscripten::typed_memory_view(
                              rendered.text.size(),
@@ -210,14 +210,14 @@ val downloadDefault(val input, std::string kind) {
 
 val computeNumbers(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
                    int32_t mergeBit, int32_t delta) {
-    report::Run run;
+    shell::Run run;
     run.gclk = gclk;
     run.channels.push_back(computeChannel(gclk, frameFre, refreshFre, gamma, mergeBit, delta));
     return channelValue(run, 0, {});
 }
 
 val advise(val input) {
-    report::AdviceTexts texts;
+    shell::AdviceTexts texts;
     const auto take = [&input](const char *key, std::string &target) {
         const val value = input[key];
         if (!value.isUndefined() && !value.isNull()) {
@@ -237,18 +237,18 @@ val advise(val input) {
     take("darkCodes", texts.darkCodes);
     take("top", texts.top);
     take("lineOverhead", texts.lineOverhead);
-    report::AdviceLimits limits;
-    if (const std::string problem = report::readAdviceTexts(texts, limits); !problem.empty()) {
+    shell::AdviceLimits limits;
+    if (const std::string problem = shell::readAdviceTexts(texts, limits); !problem.empty()) {
         return errorValue(problem);
     }
     // The page has one thread.
-    const report::Advice advice = report::advise(limits, 1);
+    const shell::Advice advice = shell::advise(limits, 1);
     if (!advice.error.empty()) {
         return errorValue(advice.error);
     }
     val rows = val::array();
     int rank = 0;
-    for (const report::AdviceRow &r : advice.rows) {
+    for (const shell::AdviceRow &r : advice.rows) {
         val row = val::object();
         row.set("rank", ++rank);
         row.set("gclk", r.candidate.gclk);
@@ -260,21 +260,21 @@ val advise(val input) {
         row.set("faintest", static_cast<double>(r.faintest));
         row.set("largestStep", static_cast<double>(r.largestStep));
         row.set("realGrayLevel", r.realGrayLevel);
-        row.set("clockMhz", report::megahertzText(r.candidate.clockHz));
-        row.set("options", report::adviceOptions(limits, r));
+        row.set("clockMhz", shell::megahertzText(r.candidate.clockHz));
+        row.set("options", shell::adviceOptions(limits, r));
         rows.call<void>("push", row);
     }
     val out = val::object();
     out.set("rows", rows);
     for (const char *format : {"table", "csv", "json"}) {
-        out.set(format, report::formatAdvice(limits, advice, format));
+        out.set(format, shell::formatAdvice(limits, advice, format));
     }
     return out;
 }
 
 val nearest(int32_t gclk, int32_t frameFre, int32_t refreshFre) {
     val list = val::array();
-    for (const report::NearestValue &n : report::nearestAccepted(gclk, frameFre, refreshFre)) {
+    for (const shell::NearestValue &n : shell::nearestAccepted(gclk, frameFre, refreshFre)) {
         val item = val::object();
         item.set("parameter", std::string(n.parameter));
         item.set("atMost", n.atMost);

@@ -5,13 +5,13 @@
 
 #include "pipeline/compute.h"
 #include "pipeline/validation.h"
-#include "report/double_fre.h"
-#include "report/number_text.h"
+#include "shell/double_fre.h"
+#include "shell/number_text.h"
 
 namespace gclkgamma::web {
 namespace {
 
-using report::parseSingle;
+using shell::parseSingle;
 
 std::string trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -39,11 +39,11 @@ void readInt32(const Int32Field &field, std::vector<FieldError> &errors) {
         return;
     }
     // The tool's reader and messages; a frequency is whole hertz.
-    const report::Int32Text read = report::readInt32(text);
+    const shell::Int32Text read = shell::readInt32(text);
     if (!read.value) {
         const bool hertz = std::string_view(field.key).ends_with("Fre");
         errors.push_back({field.key, std::string(field.label) + ": " + read.error +
-                                         (hertz ? report::wholeHertzHint(text) : std::string{})});
+                                         (hertz ? shell::wholeHertzHint(text) : std::string{})});
     } else {
         *field.target = *read.value;
     }
@@ -53,18 +53,18 @@ void readInt32(const Int32Field &field, std::vector<FieldError> &errors) {
 
 ParseResult parseInput(const PageInput &input) {
     ParseResult out;
-    report::Run run;
+    shell::Run run;
     std::vector<FieldError> &errors = out.errors;
 
     // The tool takes exactly these four texts for --double-fre.
     const std::string doubleFreText = trimmed(input.doubleFre);
     if (!doubleFreText.empty()) {
-        if (const std::optional<int32_t> multiple = report::doubleFreFromText(doubleFreText)) {
+        if (const std::optional<int32_t> multiple = shell::doubleFreFromText(doubleFreText)) {
             run.doubleFre = *multiple;
             run.gclk = gclkFromDoubleFre(*run.doubleFre, 0);
         } else {
             errors.push_back({"doubleFre", "Double frequency: '" + doubleFreText +
-                                               "' is not one of " + report::kDoubleFreList});
+                                               "' is not one of " + shell::kDoubleFreList});
         }
     } else {
         readInt32({"gclk", "GCLK", input.gclk, &run.gclk}, errors);
@@ -74,7 +74,7 @@ ParseResult parseInput(const PageInput &input) {
     readInt32({"mergeBit", "Merge bit", input.mergeBit, &run.mergeBit}, errors);
     readInt32({"delta", "Delta", input.delta, &run.delta}, errors);
 
-    const std::vector<std::string> parts = report::splitList(input.gamma);
+    const std::vector<std::string> parts = shell::splitList(input.gamma);
     if (parts.size() != 1 && parts.size() != 3) {
         errors.push_back({"gamma", "Gamma: '" + trimmed(input.gamma) + "' has " +
                                        std::to_string(parts.size()) +
@@ -86,7 +86,7 @@ ParseResult parseInput(const PageInput &input) {
                 errors.push_back({"gamma", "Gamma: '" + part + "' is not a number"});
                 break;
             }
-            report::Channel channel;
+            shell::Channel channel;
             channel.gamma = *value;
             channel.gammaText = part;
             run.channels.push_back(std::move(channel));
@@ -98,73 +98,73 @@ ParseResult parseInput(const PageInput &input) {
     return out;
 }
 
-PageResult computePage(report::Run run) {
+PageResult computePage(shell::Run run) {
     PageResult page;
-    report::computeRun(run);
+    shell::computeRun(run);
     for (std::size_t i = 0; i < run.channels.size(); ++i) {
         const int32_t code = run.channels[i].code;
         if (page.code == kOk) {
             page.code = code;
         }
-        page.rejections.push_back(code == kOk ? std::string{} : report::rejectionText(run, i));
+        page.rejections.push_back(code == kOk ? std::string{} : shell::rejectionText(run, i));
     }
     page.errorText = errorText(page.code);
-    for (const std::string &line : report::warnings(run)) {
+    for (const std::string &line : shell::warnings(run)) {
         page.warnings.push_back("warning: " + line);
     }
-    page.summary = report::formatSummary(run);
+    page.summary = shell::formatSummary(run);
     page.run = std::move(run);
     return page;
 }
 
-report::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
+shell::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
                                int32_t mergeBit, int32_t delta) {
-    report::Run run;
+    shell::Run run;
     run.gclk = gclk;
     run.frameFre = frameFre;
     run.refreshFre = refreshFre;
     run.mergeBit = mergeBit;
     run.delta = delta;
-    report::Channel channel;
+    shell::Channel channel;
     channel.gamma = gamma;
     run.channels.push_back(std::move(channel));
-    report::computeRun(run);
+    shell::computeRun(run);
     return std::move(run.channels.front());
 }
 
-report::Rendered formatDownload(const report::Run &run, const report::FormatOptions &options) {
-    return report::render(run, options);
+shell::Rendered formatDownload(const shell::Run &run, const shell::FormatOptions &options) {
+    return shell::render(run, options);
 }
 
-std::optional<report::Format> downloadFormat(const std::string &name) {
+std::optional<shell::Format> downloadFormat(const std::string &name) {
     // Every format of the tool but the aligned table, which is for reading.
-    static constexpr report::Format kDownloads[] = {
-        report::Format::kCsv, report::Format::kJson, report::Format::kC,    report::Format::kValues,
-        report::Format::kMem, report::Format::kCoe,  report::Format::kMif,  report::Format::kIhex,
-        report::Format::kBin, report::Format::kVhdl};
-    for (const report::Format format : kDownloads) {
-        if (report::formatName(format) == name) {
+    static constexpr shell::Format kDownloads[] = {
+        shell::Format::kCsv, shell::Format::kJson, shell::Format::kC,    shell::Format::kValues,
+        shell::Format::kMem, shell::Format::kCoe,  shell::Format::kMif,  shell::Format::kIhex,
+        shell::Format::kBin, shell::Format::kVhdl};
+    for (const shell::Format format : kDownloads) {
+        if (shell::formatName(format) == name) {
             return format;
         }
     }
     return std::nullopt;
 }
 
-std::optional<report::CType> cTypeNamed(const std::string &name) {
-    static constexpr report::CType kTypes[] = {report::CType::kInt32, report::CType::kUint16,
-                                               report::CType::kUint32};
-    for (const report::CType type : kTypes) {
-        if (report::cTypeName(type) == name) {
+std::optional<shell::CType> cTypeNamed(const std::string &name) {
+    static constexpr shell::CType kTypes[] = {shell::CType::kInt32, shell::CType::kUint16,
+                                               shell::CType::kUint32};
+    for (const shell::CType type : kTypes) {
+        if (shell::cTypeName(type) == name) {
             return type;
         }
     }
     return std::nullopt;
 }
 
-std::optional<report::Endian> endianNamed(const std::string &name) {
-    static constexpr report::Endian kOrders[] = {report::Endian::kLittle, report::Endian::kBig};
-    for (const report::Endian order : kOrders) {
-        if (report::endianName(order) == name) {
+std::optional<shell::Endian> endianNamed(const std::string &name) {
+    static constexpr shell::Endian kOrders[] = {shell::Endian::kLittle, shell::Endian::kBig};
+    for (const shell::Endian order : kOrders) {
+        if (shell::endianName(order) == name) {
             return order;
         }
     }

@@ -1,5 +1,5 @@
 // What the web page asks of the core, in plain C++: the settings as the user
-// typed them, read with the tool's rules into a report::Run, computed per
+// typed them, read with the tool's rules into a shell::Run, computed per
 // colour channel, and the report's texts (verdict, warnings, summary,
 // downloads) for it: the same code the tool prints with.  bindings.cpp only
 // converts these to and from JavaScript values.
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report.h"
+#include "shell/report.h"
 
 namespace gclkgamma::web {
 
@@ -37,7 +37,7 @@ struct FieldError {
 // is none.  Blanks around a field (and around each of three gammas) are
 // dropped; otherwise a field reads as the tool reads its option.
 struct ParseResult {
-    std::optional<report::Run> run;
+    std::optional<shell::Run> run;
     std::vector<FieldError> errors;
 };
 
@@ -45,7 +45,7 @@ ParseResult parseInput(const PageInput &input);
 
 // A computed run and what the page shows of it.
 struct PageResult {
-    report::Run run;                      // channels computed whatever their code (--force)
+    shell::Run run;                      // channels computed whatever their code (--force)
     int32_t code = 0;                     // the first channel's code that is not 0, else 0
     std::string errorText;                // the library's sentence for `code`
     std::vector<std::string> rejections;  // per channel: the tool's message, or empty when 0
@@ -53,27 +53,27 @@ struct PageResult {
     std::string summary;                  // the tool's --summary text
 };
 
-PageResult computePage(report::Run run);
+PageResult computePage(shell::Run run);
 
 // One channel from numbers, for the sweep test against the Linux library.
-report::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
+shell::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
                                int32_t mergeBit, int32_t delta);
 
 // The bytes gclkgamma writes for the format and, as `options` say, --c-name,
 // --c-type and --hex (--format c) or --word-bits and --endian (the memory
 // formats), with --force; or why it writes none.  For --format bin the text
 // holds raw bytes.
-report::Rendered formatDownload(const report::Run &run, const report::FormatOptions &options);
+shell::Rendered formatDownload(const shell::Run &run, const shell::FormatOptions &options);
 
 // The format whose --format name is `name` ("csv", "json", "c", "values",
 // "mem", "coe", "mif", "ihex", "bin", "vhdl"), if the page offers it for
 // download.
-std::optional<report::Format> downloadFormat(const std::string &name);
+std::optional<shell::Format> downloadFormat(const std::string &name);
 
 // The element type whose name is `name` ("int32_t", "uint16_t", "uint32_t").
-std::optional<report::CType> cTypeNamed(const std::string &name);
+std::optional<shell::CType> cTypeNamed(const std::string &name);
 
 // The byte order whose name is `name` ("little", "big").
-std::optional<report::Endian> endianNamed(const std::string &name);
+std::optional<shell::Endian> endianNamed(const std::string &name);
 
 }  // namespace gclkgamma::web

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report.h"
+#include "shell/report.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void put(const std::string &bytes) { std::fwrite(bytes.data(), 1, bytes.size(), 
 }  // namespace
 
 int main(int argc, char **argv) {
-    using namespace gclkgamma::report;
+    using namespace gclkgamma::shell;
     if (argc != 7 && argc != 9) {
         std::fputs("usage: report_main OUT GCLK FRAME REFRESH FORMATS GAMMA [GAMMA GAMMA]\n",
                    stderr);

@@ -1,7 +1,7 @@
 // Settings advice (advice.h): the candidates of a grid within the clock
 // limit, each computed by the library and judged by the sweep's figures, and
 // the ranking; the nearest accepted timing of a refused setting.
-#include "report/advice.h"
+#include "shell/advice.h"
 
 #include <fmt/format.h>
 
@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "pipeline/validation.h"
-#include "report/number_text.h"
-#include "report/report.h"
-#include "report/settings_csv.h"
-#include "report/table_figures.h"
+#include "shell/number_text.h"
+#include "shell/report.h"
+#include "shell/settings_csv.h"
+#include "shell/table_figures.h"
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 namespace {
 
 // Larger grids would take hours; a limit on them is a clear refusal instead.
@@ -569,4 +569,4 @@ std::string nearestAcceptedText(int32_t gclk, int32_t frameFre, int32_t refreshF
     return fmt::format("{} is accepted", text);
 }
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

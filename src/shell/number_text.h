@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 
 // Every reader below takes a number with blanks (spaces, tabs) around it, as
 // people type them and spreadsheets write them: " 512" is 512.
@@ -53,4 +53,4 @@ bool isDecimalReal(std::string_view text);
 // infinity, a tiny one zero.
 std::optional<float> parseSingle(std::string_view text);
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 
 inline constexpr std::array<int32_t, 4> kDoubleFreMultiples{1, 2, 4, 8};
 
@@ -38,4 +38,4 @@ constexpr std::optional<int32_t> doubleFreFromText(std::string_view text) noexce
 
 static_assert(doubleFreFromText("4") == 4 && !doubleFreFromText("3") && !doubleFreFromText("04"));
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "pipeline/compute.h"
-#include "report/axis_text.h"
+#include "shell/axis_text.h"
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 
 struct AdviceLimits {
     std::vector<int32_t> frameFres;  // one or more frame frequencies, in this order
@@ -160,4 +160,4 @@ std::string nearestAcceptedText(int32_t gclk, int32_t frameFre, int32_t refreshF
                                 const char *gclkName = "GCLK", const char *refreshName = "refresh",
                                 const char *frameName = "frame");
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 
 // At most this many values in an axis, and settings in a grid.
 inline constexpr uint64_t kMaxAxis = uint64_t{1} << 40;
@@ -48,4 +48,4 @@ std::string parseIntAxis(const std::string &text, IntAxis &axis, bool hertz = fa
 // of the finest one), generated exactly; at most kMaxAxis values.
 std::string parseGammaAxis(const std::string &text, GammaAxis &axis);
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "gclkgamma.h"
-#include "report/report.h"
+#include "shell/report.h"
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 namespace {
 
 struct Column {
@@ -443,4 +443,4 @@ Rendered render(const Run &run, const FormatOptions &options) {
     return rendered;
 }
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 
 // The longest row of a settings file, in bytes without its line end.
 inline constexpr std::size_t kMaxSettingsLine = 65536;
@@ -87,4 +87,4 @@ std::string parseSettingsRow(const std::vector<std::string> &fields, const Setti
 // first field a comment line), else as it stands.
 std::string csvField(const std::string &text);
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

@@ -7,14 +7,14 @@
 //
 // Use:
 //
-//     gclkgamma::report::Run run;
+//     gclkgamma::shell::Run run;
 //     run.gclk = 130; run.frameFre = 60; run.refreshFre = 960;
-//     run.channels = {gclkgamma::report::Channel{2.2f, "2.2"}};   // or three: r, g, b
-//     gclkgamma::report::computeRun(run);            // fills code and tables per channel
+//     run.channels = {gclkgamma::shell::Channel{2.2f, "2.2"}};   // or three: r, g, b
+//     gclkgamma::shell::computeRun(run);            // fills code and tables per channel
 //     if (!run.accepted()) { ... rejectionText(run, i) for each rejected channel ... }
-//     const auto out = gclkgamma::report::render(run, {gclkgamma::report::Format::kCsv});
+//     const auto out = gclkgamma::shell::render(run, {gclkgamma::shell::Format::kCsv});
 //     if (!out.ok) { ... out.error ... } else { ... out.text ... }
-//     for (const std::string &w : gclkgamma::report::warnings(run)) { ... }
+//     for (const std::string &w : gclkgamma::shell::warnings(run)) { ... }
 //
 // All texts are ASCII (the plot's entities aside, which live in the tool) and
 // end every line with '\n'.  Messages carry no program-name prefix: the tool
@@ -30,7 +30,7 @@
 
 #include "pipeline/compute.h"
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 
 // One colour channel: its gamma exponent and what the core computed for it.
 struct Channel {
@@ -242,4 +242,4 @@ std::string intelHex(std::string_view bytes);
 // each ("red channel, gamma 2.2:") and their lines indented by two spaces.
 std::string formatSummary(const Run &run);
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

@@ -8,12 +8,12 @@
 #include <cstdlib>
 
 #include "common/int32_arith.h"
-#include "report/report.h"
+#include "shell/report.h"
 
-#include "report/advice.h"
-#include "report/table_figures.h"
+#include "shell/advice.h"
+#include "shell/table_figures.h"
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 
 bool Run::accepted() const {
     for (const Channel &channel : channels) {
@@ -266,4 +266,4 @@ std::string cNameProblem(std::string_view name) {
     return {};
 }
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

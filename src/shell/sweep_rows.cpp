@@ -1,5 +1,5 @@
 // The sweep's rows in CSV and JSON (sweep_rows.h).
-#include "report/sweep_rows.h"
+#include "shell/sweep_rows.h"
 
 #include <fmt/format.h>
 
@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "report/report.h"
-#include "report/settings_csv.h"
+#include "shell/report.h"
+#include "shell/settings_csv.h"
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -116,4 +116,4 @@ void appendSweepRow(const SweepLayout &layout, const SweepRow &s, const TableFig
     out += "  " + jsonLine(row);
 }
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

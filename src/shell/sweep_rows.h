@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "report/table_figures.h"
+#include "shell/table_figures.h"
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 
 struct SweepLayout {
     bool json = false;       // false: CSV under a header row; true: a JSON array
@@ -48,4 +48,4 @@ std::string sweepFooter(const SweepLayout &layout, bool anyRow);
 void appendSweepRow(const SweepLayout &layout, const SweepRow &row, const TableFigures *figures,
                     std::string &out);
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

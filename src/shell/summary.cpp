@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "report/report.h"
-#include "report/table_figures.h"
+#include "shell/report.h"
+#include "shell/table_figures.h"
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 namespace {
 
 // How many places a list in the summary names before it says "...".
@@ -82,4 +82,4 @@ std::string formatSummary(const Run &run) {
     return out;
 }
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

@@ -1,4 +1,4 @@
-#include "report/number_text.h"
+#include "shell/number_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 namespace {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -163,4 +163,4 @@ std::optional<float> parseSingle(std::string_view text) {
     return std::strtof(digits.c_str(), nullptr);
 }
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

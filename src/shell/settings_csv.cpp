@@ -1,4 +1,4 @@
-#include "report/settings_csv.h"
+#include "shell/settings_csv.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "pipeline/validation.h"
-#include "report/double_fre.h"
-#include "report/number_text.h"
+#include "shell/double_fre.h"
+#include "shell/number_text.h"
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 namespace {
 
 constexpr int kEnd = std::char_traits<char>::eof();
@@ -311,4 +311,4 @@ std::string csvField(const std::string &text) {
     return quoted + "\"";
 }
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "gclkgamma.h"
-#include "report/report.h"
+#include "shell/report.h"
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 namespace {
 
 constexpr std::size_t kCodes = 256;
@@ -238,4 +238,4 @@ std::string formatVhdl(const Run &run, const FormatOptions &options) {
     return out + "end package gclkgamma_table_pkg;\n";
 }
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell

@@ -1,4 +1,4 @@
-#include "report/table_figures.h"
+#include "shell/table_figures.h"
 
 #include <algorithm>
 #include <array>

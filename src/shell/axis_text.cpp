@@ -1,11 +1,11 @@
-#include "report/axis_text.h"
+#include "shell/axis_text.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "report/number_text.h"
+#include "shell/number_text.h"
 
-namespace gclkgamma::report {
+namespace gclkgamma::shell {
 namespace {
 
 // "1.8" -> 18 with 1 decimal; nullopt for anything but [+-]digits[.digits].
@@ -162,4 +162,4 @@ std::string GammaAxis::at(uint64_t k) const {
     return text;
 }
 
-}  // namespace gclkgamma::report
+}  // namespace gclkgamma::shell
