@@ -205,8 +205,15 @@ TEST(Abi, MatchingDiagnosticCodeWritesTheDumpIntoTheWorkingDirectory) {
 
     gclkgamma::Tables t;
     gclkgamma::computeTables(settings, t);
-    const gclkgamma::DumpFields fields{t.grayLevelBit, t.realGrayLevel, 130, 60, 960, 2.2f, 1,
-                                       0,              -3};
+    const gclkgamma::DumpFields fields{.grayLevelBit = t.grayLevelBit,
+                                       .realGrayLevel = t.realGrayLevel,
+                                       .gclk = 130,
+                                       .frameFre = 60,
+                                       .refreshFre = 960,
+                                       .gammaValue = 2.2f,
+                                       .gammaModel = 1,
+                                       .mergeBit = 0,
+                                       .gammaDelta = -3};
     const std::string bytes = readBytes(gclkgamma::kDiagnosticDumpFileName);
     EXPECT_EQ(bytes, gclkgamma::formatDiagnosticDump(
                          fields, {t.standard, t.optimized, t.cutoff, t.result}));

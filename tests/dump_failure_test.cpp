@@ -89,9 +89,15 @@ void setParameters(const Panel &p) { gclkgamma::testing::setLibraryParameters(se
 std::string expectedSnapshot(const Panel &p) {
     gclkgamma::Tables t;
     gclkgamma::computeTables(settingsOf(p), t);
-    const gclkgamma::DumpFields fields{t.grayLevelBit, t.realGrayLevel, p.gclk, p.frame,
-                                       p.refresh,      2.2f,            1,      1,
-                                       p.delta};
+    const gclkgamma::DumpFields fields{.grayLevelBit = t.grayLevelBit,
+                                       .realGrayLevel = t.realGrayLevel,
+                                       .gclk = p.gclk,
+                                       .frameFre = p.frame,
+                                       .refreshFre = p.refresh,
+                                       .gammaValue = 2.2f,
+                                       .gammaModel = 1,
+                                       .mergeBit = 1,
+                                       .gammaDelta = p.delta};
     return gclkgamma::formatDiagnosticDump(fields,
                                            {t.standard, t.optimized, t.cutoff, t.result});
 }

@@ -347,14 +347,14 @@ TEST(SweepRows, JsonRowsParseWithNonFiniteGammas) {
     figures.smallestStep = -160;
     std::string text = shell::sweepHeader(layout);
     for (std::size_t i = 0; i < std::size(gammas); ++i) {
-        shell::SweepRow row;
+        shell::SweepSetting row;
         row.gclk = 512;
         row.doubleFre = 2;
         row.gamma = gammas[i];
-        row.code = std::isfinite(gammas[i]) ? 0 : 1;
         row.labels = {i == 0 ? std::string("\xff\"q\"") : "p" + std::to_string(i)};
+        const shell::SweepVerdict verdict{std::isfinite(gammas[i]) ? 0 : 1};
         text += i == 0 ? "" : ",\n";
-        shell::appendSweepRow(layout, row, row.code == 0 ? &figures : nullptr, text);
+        shell::appendSweepRow(layout, row, verdict, verdict.code == 0 ? &figures : nullptr, text);
     }
     text += shell::sweepFooter(layout, true);
 
@@ -624,7 +624,7 @@ TEST(SettingsCsv, ColumnsLabelsAndTheSweepsOwnOutput) {
               "");
     EXPECT_EQ(columns.labelNames, (std::vector<std::string>{"panel", "Note"}));
     EXPECT_TRUE(columns.doubleFre);
-    SettingsRow row;
+    SweepSetting row;
     ASSERT_EQ(parseSettingsRow({"left", "512", "2", "60", "960", "2.2", "0", "7", "a, b"}, columns, row), "");
     EXPECT_EQ(row.gclk, 512);
     EXPECT_EQ(row.doubleFre, 2);

@@ -378,13 +378,7 @@ py::bytes renderRun(int32_t gclk, std::optional<int32_t> doubleFre, int32_t fram
     options.hex = hex;
     options.wordBits = wordBits;  // render() refuses a width other than 16 and 32
     options.endian = choose(kEndians, endian, shell::endianName, "endian");
-    shell::Run run;
-    run.gclk = gclk;
-    run.doubleFre = doubleFre;
-    run.frameFre = frameFre;
-    run.refreshFre = refreshFre;
-    run.mergeBit = mergeBit;
-    run.delta = delta;
+    shell::Run run{shell::SharedSettings{gclk, doubleFre, frameFre, refreshFre, mergeBit, delta}, {}};
     for (const float gamma : gammas) {
         shell::Channel channel;
         channel.gamma = gamma;
@@ -458,7 +452,7 @@ std::string sweepText(bool json, const std::optional<Column<int32_t>> &doubleFre
     std::string out = shell::sweepHeader(layout);
     const py::gil_scoped_release release;
     for (py::ssize_t r = 0; r < rows; ++r) {
-        shell::SweepRow row;
+        shell::SweepSetting row;
         row.gclk = gclk.data()[r];
         if (doubleFre) {
             row.doubleFre = doubleFre->data()[r];
@@ -468,9 +462,8 @@ std::string sweepText(bool json, const std::optional<Column<int32_t>> &doubleFre
         row.gamma = gamma.data()[r];
         row.mergeBit = mergeBit.data()[r];
         row.delta = delta.data()[r];
-        row.code = code.data()[r];
-        row.realGrayLevel = realGrayLevel.data()[r];
-        row.grayLevelBit = grayLevelBit.data()[r];
+        const shell::SweepVerdict verdict{code.data()[r], realGrayLevel.data()[r],
+                                          grayLevelBit.data()[r]};
         TableFigures figures;
         figures.distinctLevels = static_cast<int>(distinctLevels.data()[r]);
         figures.smallestStep = smallestStep.data()[r];
@@ -481,7 +474,7 @@ std::string sweepText(bool json, const std::optional<Column<int32_t>> &doubleFre
         if (json && r != 0) {
             out += ",\n";
         }
-        shell::appendSweepRow(layout, row, row.code == 0 ? &figures : nullptr, out);
+        shell::appendSweepRow(layout, row, verdict, verdict.code == 0 ? &figures : nullptr, out);
     }
     out += shell::sweepFooter(layout, rows != 0);
     return out;

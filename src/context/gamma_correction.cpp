@@ -79,8 +79,15 @@ void GammaCorrection::getCorrectedDataSet(int32_t *buffer) noexcept {
 }
 
 DumpFields GammaCorrection::dumpFields() const noexcept {
-    return DumpFields{m_GrayLevelBit, m_RealGrayLevel, m_GCLK,       m_FrameFre,  m_RefreshFre,
-                      m_GammaValue,   m_GammaModel,    m_MergeBit,   m_GammaDelta};
+    return DumpFields{.grayLevelBit = m_GrayLevelBit,
+                      .realGrayLevel = m_RealGrayLevel,
+                      .gclk = m_GCLK,
+                      .frameFre = m_FrameFre,
+                      .refreshFre = m_RefreshFre,
+                      .gammaValue = m_GammaValue,
+                      .gammaModel = m_GammaModel,
+                      .mergeBit = m_MergeBit,
+                      .gammaDelta = m_GammaDelta};
 }
 
 DumpTables GammaCorrection::dumpTables() const noexcept {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "pipeline/compute.h"
+#include "shell/settings.h"
 
 namespace gclkgamma::shell {
 
@@ -42,14 +43,8 @@ struct Channel {
 };
 
 // One run: the settings as the user gave them and one or three channels.
-struct Run {
-    int32_t gclk = 0;                  // --gclk, or the GCLK that --double-fre gives
-    std::optional<int32_t> doubleFre;  // the --double-fre multiple when it was given instead
-    int32_t frameFre = 0;
-    int32_t refreshFre = 0;
-    int32_t mergeBit = 0;
-    int32_t delta = 0;
-    std::vector<Channel> channels;     // 1 channel, or 3: red, green, blue (in this order)
+struct Run : SharedSettings {
+    std::vector<Channel> channels;  // 1 channel, or 3: red, green, blue (in this order)
 
     bool threeChannels() const { return channels.size() == 3; }
     // True when every channel's code is 0.

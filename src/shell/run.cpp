@@ -25,14 +25,7 @@ bool Run::accepted() const {
 }
 
 Settings coreSettings(const Run &run, std::size_t index) {
-    Settings settings;
-    settings.gclk = run.gclk;
-    settings.frameFre = run.frameFre;
-    settings.refreshFre = run.refreshFre;
-    settings.gamma = run.channels[index].gamma;
-    settings.mergeBit = run.mergeBit;
-    settings.delta = run.delta;
-    return settings;
+    return run.withGamma(run.channels[index].gamma);
 }
 
 void computeRun(Run &run) {

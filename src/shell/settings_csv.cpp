@@ -5,7 +5,6 @@
 #include <map>
 #include <string_view>
 
-#include "pipeline/validation.h"
 #include "shell/double_fre.h"
 #include "shell/number_text.h"
 
@@ -233,12 +232,12 @@ std::string parseSettingsHeader(const std::vector<std::string> &fields, Settings
 }
 
 std::string parseSettingsRow(const std::vector<std::string> &fields, const SettingsColumns &columns,
-                             SettingsRow &row) {
+                             SweepSetting &row) {
     if (fields.size() != columns.kinds.size()) {
         return std::to_string(fields.size()) + " fields where the header names " +
                std::to_string(columns.kinds.size());
     }
-    row = SettingsRow{};
+    row = SweepSetting{};
     std::optional<int32_t> gclk;
     for (std::size_t k = 0; k < fields.size(); ++k) {
         const Kind kind = columns.kinds[k];
@@ -271,7 +270,7 @@ std::string parseSettingsRow(const std::vector<std::string> &fields, const Setti
             if (!isDoubleFreMultiple(value)) {
                 return "double-fre: " + std::to_string(value) + " is not one of " + kDoubleFreList;
             }
-            row.doubleFre = value;
+            row.setDoubleFre(value);
             break;
         case Kind::kFrameFre: row.frameFre = value; break;
         case Kind::kRefreshFre: row.refreshFre = value; break;
@@ -281,7 +280,6 @@ std::string parseSettingsRow(const std::vector<std::string> &fields, const Setti
         }
     }
     if (row.doubleFre) {
-        row.gclk = gclkFromDoubleFre(*row.doubleFre, 0);
         // The sweep's own rows name both, and agree.
         if (gclk && *gclk != row.gclk) {
             return "gclk " + std::to_string(*gclk) + " is not the GCLK of double-fre " +

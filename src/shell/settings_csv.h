@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/settings.h"
+
 namespace gclkgamma::shell {
 
 // The longest row of a settings file, in bytes without its line end.
@@ -55,18 +57,6 @@ private:
     bool ended_ = false;
 };
 
-// One setting of a settings file, with its labels in the file's order.
-struct SettingsRow {
-    int32_t gclk = 0;
-    std::optional<int32_t> doubleFre;  // the multiple, when the file gives one
-    int32_t frameFre = 0;
-    int32_t refreshFre = 0;
-    float gamma = 3.0f;
-    int32_t mergeBit = 0;
-    int32_t delta = 0;
-    std::vector<std::string> labels;
-};
-
 // What the header row says about the columns.
 struct SettingsColumns {
     enum class Kind { kGclk, kDoubleFre, kFrameFre, kRefreshFre, kGamma, kMergeBit, kDelta, kLabel, kResult };
@@ -80,7 +70,7 @@ std::string parseSettingsHeader(const std::vector<std::string> &fields, Settings
 
 // Reads one data row; a message on failure (empty on success).
 std::string parseSettingsRow(const std::vector<std::string> &fields, const SettingsColumns &columns,
-                             SettingsRow &row);
+                             SweepSetting &row);
 
 // A field as RFC 4180 writes it: quoted when it holds a comma, a quote, a
 // line end, blanks at an end or starts with '#' (which would make a row's

@@ -65,8 +65,8 @@ std::string sweepFooter(const SweepLayout &layout, bool anyRow) {
     return {};
 }
 
-void appendSweepRow(const SweepLayout &layout, const SweepRow &s, const TableFigures *fig,
-                    std::string &out) {
+void appendSweepRow(const SweepLayout &layout, const SweepSetting &s, const SweepVerdict &v,
+                    const TableFigures *fig, std::string &out) {
     auto it = std::back_inserter(out);
     const std::string gamma = formatSingle(s.gamma);
     if (!layout.json) {
@@ -78,7 +78,7 @@ void appendSweepRow(const SweepLayout &layout, const SweepRow &s, const TableFig
             fmt::format_to(it, "{},", s.doubleFre.value_or(0));
         }
         fmt::format_to(it, "{},{},{},{},{},{},{},{}", s.frameFre, s.refreshFre, gamma, s.mergeBit,
-                       s.delta, s.code, s.realGrayLevel, s.grayLevelBit);
+                       s.delta, v.code, v.realGrayLevel, v.grayLevelBit);
         if (fig != nullptr) {
             fmt::format_to(it, ",{},{},{},{},{},{}\n", fig->distinctLevels, fig->smallestStep,
                            fig->largestStep, fig->firstAboveZero, fig->fallCount,
@@ -101,9 +101,9 @@ void appendSweepRow(const SweepLayout &layout, const SweepRow &s, const TableFig
     row["gamma"] = static_cast<double>(s.gamma);
     row["merge_bit"] = s.mergeBit;
     row["delta"] = s.delta;
-    row["code"] = s.code;
-    row["real_gray_level"] = s.realGrayLevel;
-    row["gray_level_bit"] = s.grayLevelBit;
+    row["code"] = v.code;
+    row["real_gray_level"] = v.realGrayLevel;
+    row["gray_level_bit"] = v.grayLevelBit;
     const auto figure = [fig](auto field) {
         return fig != nullptr ? Json(fig->*field) : Json(nullptr);
     };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/settings.h"
 #include "shell/table_figures.h"
 
 namespace gclkgamma::shell {
@@ -21,18 +22,11 @@ struct SweepLayout {
     std::vector<std::string> labelNames = {};
 };
 
-struct SweepRow {
-    int32_t gclk = 0;
-    std::optional<int32_t> doubleFre;  // the multiple, when the setting gives one
-    int32_t frameFre = 0;
-    int32_t refreshFre = 0;
-    float gamma = 3.0f;
-    int32_t mergeBit = 0;
-    int32_t delta = 0;
+// What the library made of a setting: its code and the derived values.
+struct SweepVerdict {
     int32_t code = 0;
     int32_t realGrayLevel = 0;
     int32_t grayLevelBit = 0;
-    std::vector<std::string> labels = {};  // one per layout.labelNames, as read
 };
 
 // What comes before the first row: the CSV header line, or "[\n".
@@ -43,9 +37,10 @@ std::string sweepHeader(const SweepLayout &layout);
 std::string sweepFooter(const SweepLayout &layout, bool anyRow);
 
 // Appends one row: a CSV line, or a JSON object without separator or newline
-// (the writer puts ",\n" between rows).  Without `figures` (a rejected
-// setting) the figures are empty fields, or null.
-void appendSweepRow(const SweepLayout &layout, const SweepRow &row, const TableFigures *figures,
-                    std::string &out);
+// (the writer puts ",\n" between rows).  The setting's labels are one per
+// layout.labelNames.  Without `figures` (a rejected setting) the figures are
+// empty fields, or null.
+void appendSweepRow(const SweepLayout &layout, const SweepSetting &setting,
+                    const SweepVerdict &verdict, const TableFigures *figures, std::string &out);
 
 }  // namespace gclkgamma::shell

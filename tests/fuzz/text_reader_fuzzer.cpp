@@ -167,7 +167,7 @@ void checkSettingsFile(const std::string &text) {
             header = parseSettingsHeader(record, columns).empty();
             continue;
         }
-        SettingsRow row;
+        SweepSetting row;
         const std::string problem = parseSettingsRow(record, columns, row);
         require(problem.empty() || row.labels.size() <= columns.labelNames.size(),
                 "more labels than label columns", text);

@@ -53,9 +53,15 @@ std::string dumpText(const shell::Run &run) {
     const shell::Channel &channel = run.channels.front();
     const Tables &t = channel.tables;
     // process() marks the model as set before it writes the snapshot.
-    const DumpFields fields{t.grayLevelBit, t.realGrayLevel, run.gclk,     run.frameFre,
-                            run.refreshFre, channel.gamma,   1,            run.mergeBit,
-                            run.delta};
+    const DumpFields fields{.grayLevelBit = t.grayLevelBit,
+                            .realGrayLevel = t.realGrayLevel,
+                            .gclk = run.gclk,
+                            .frameFre = run.frameFre,
+                            .refreshFre = run.refreshFre,
+                            .gammaValue = channel.gamma,
+                            .gammaModel = 1,
+                            .mergeBit = run.mergeBit,
+                            .gammaDelta = run.delta};
     return formatDiagnosticDump(fields, DumpTables{t.standard, t.optimized, t.cutoff, t.result});
 }
 

@@ -10,7 +10,6 @@
 
 #include "gclkgamma.h"
 #include "help_text.h"
-#include "pipeline/validation.h"
 #include "shell/double_fre.h"
 
 namespace gclkgamma::tool {
@@ -476,8 +475,7 @@ std::string finishRun(const RunGiven &given, const RunTexts &texts, RunOptions &
         return missingText(missing);
     }
     if (given.doubleFre->count() != 0) {
-        options.run.doubleFre = texts.doubleFre;
-        options.run.gclk = gclkFromDoubleFre(texts.doubleFre, 0);
+        options.run.setDoubleFre(texts.doubleFre);
     }
     if (std::string problem = resolveRunOutput(given, texts, options); !problem.empty()) {
         return problem;

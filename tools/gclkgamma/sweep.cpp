@@ -19,13 +19,15 @@
 
 #include "files/careful_file.h"
 #include "pipeline/compute.h"
-#include "pipeline/validation.h"
 #include "shell/report.h"
 #include "shell/settings_csv.h"
 #include "shell/sweep_rows.h"
 #include "shell/table_figures.h"
 
 namespace gclkgamma::tool {
+
+using shell::SweepSetting;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -39,19 +41,6 @@ void fail(const std::string &message) { files::writeAllTo(STDERR_FILENO, "gclkga
 
 // ---------------------------------------------------------------------------
 // The settings file
-
-SweepSetting settingOf(shell::SettingsRow row) {
-    SweepSetting s;
-    s.gclk = row.gclk;
-    s.doubleFre = row.doubleFre;
-    s.frameFre = row.frameFre;
-    s.refreshFre = row.refreshFre;
-    s.gamma = row.gamma;
-    s.mergeBit = row.mergeBit;
-    s.delta = row.delta;
-    s.labels = std::move(row.labels);
-    return s;
-}
 
 // The settings file, "-" for standard input.  A regular file is read twice:
 // once to check every row (a bad row stops the sweep before anything is
@@ -89,7 +78,7 @@ public:
             return {};
         }
         uint64_t count = 0;
-        shell::SettingsRow row;
+        SweepSetting row;
         while (reader_->next(fields_)) {
             if (std::string problem = shell::parseSettingsRow(fields_, columns_, row);
                 !problem.empty()) {
@@ -121,13 +110,12 @@ public:
             }
             return false;
         }
-        shell::SettingsRow row;
-        if (std::string error = shell::parseSettingsRow(fields_, columns_, row); !error.empty()) {
+        if (std::string error = shell::parseSettingsRow(fields_, columns_, setting);
+            !error.empty()) {
             problem = fmt::format("{} line {}: {}{}", name_, reader_->line(), error,
                                   twice_ ? " (the file changed during the sweep)" : "");
             return false;
         }
-        setting = settingOf(std::move(row));
         return true;
     }
 
@@ -180,8 +168,7 @@ SweepSetting gridSetting(const SweepOptions &o, uint64_t index) {
     index /= o.frameFre.size();
     const int32_t first = o.gclk.at(index);
     if (o.doubleFre) {
-        s.doubleFre = first;
-        s.gclk = gclkFromDoubleFre(first, 0);
+        s.setDoubleFre(first);
     } else {
         s.gclk = first;
     }
@@ -220,10 +207,8 @@ void appendRow(const RowFormat &f, const SweepSetting &s, int32_t code, const Ta
                std::string &out) {
     const bool figures = code == 0 && !t.result.empty();
     const TableFigures fig = figures ? analyzeTable(t.result) : TableFigures{};
-    const shell::SweepRow row{s.gclk,     s.doubleFre, s.frameFre,      s.refreshFre,
-                               s.gamma,    s.mergeBit,  s.delta,         code,
-                               t.realGrayLevel, t.grayLevelBit, s.labels};
-    shell::appendSweepRow(f.layout, row, figures ? &fig : nullptr, out);
+    const shell::SweepVerdict verdict{code, t.realGrayLevel, t.grayLevelBit};
+    shell::appendSweepRow(f.layout, s, verdict, figures ? &fig : nullptr, out);
 }
 
 // A computed chunk of rows, waiting for its turn to be written.
@@ -410,8 +395,7 @@ void work(Scheduler &scheduler, const RowFormat &format) {
         Chunk chunk;
         chunk.rows = settings.size();
         for (const SweepSetting &s : settings) {
-            const Settings core{s.gclk, s.frameFre, s.refreshFre, s.gamma, s.mergeBit, s.delta};
-            const int32_t code = computeTables(core, tables);
+            const int32_t code = computeTables(s.core(), tables);
             if (code != 0 && !format.keepRejected) {
                 ++chunk.rejected;
                 continue;

@@ -11,18 +11,6 @@
 
 namespace gclkgamma::tool {
 
-// One setting of a sweep.
-struct SweepSetting {
-    int32_t gclk = 0;
-    std::optional<int32_t> doubleFre;  // the multiple, when the setting gives one
-    int32_t frameFre = 0;
-    int32_t refreshFre = 0;
-    float gamma = 3.0f;
-    int32_t mergeBit = 0;
-    int32_t delta = 0;
-    std::vector<std::string> labels;  // a settings file's label columns, as read
-};
-
 // Runs the sweep and writes its rows; returns the exit status.  A regular
 // settings file is read twice: once to check every row (a bad row stops the
 // sweep before anything is written), once while computing, so that no more

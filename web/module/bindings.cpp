@@ -212,7 +212,7 @@ val computeNumbers(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gam
                    int32_t mergeBit, int32_t delta) {
     shell::Run run;
     run.gclk = gclk;
-    run.channels.push_back(computeChannel(gclk, frameFre, refreshFre, gamma, mergeBit, delta));
+    run.channels.push_back(computeChannel({gclk, frameFre, refreshFre, gamma, mergeBit, delta}));
     return channelValue(run, 0, {});
 }
 

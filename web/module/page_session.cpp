@@ -60,8 +60,7 @@ ParseResult parseInput(const PageInput &input) {
     const std::string doubleFreText = trimmed(input.doubleFre);
     if (!doubleFreText.empty()) {
         if (const std::optional<int32_t> multiple = shell::doubleFreFromText(doubleFreText)) {
-            run.doubleFre = *multiple;
-            run.gclk = gclkFromDoubleFre(*run.doubleFre, 0);
+            run.setDoubleFre(*multiple);
         } else {
             errors.push_back({"doubleFre", "Double frequency: '" + doubleFreText +
                                                "' is not one of " + shell::kDoubleFreList});
@@ -117,19 +116,11 @@ PageResult computePage(shell::Run run) {
     return page;
 }
 
-shell::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
-                               int32_t mergeBit, int32_t delta) {
-    shell::Run run;
-    run.gclk = gclk;
-    run.frameFre = frameFre;
-    run.refreshFre = refreshFre;
-    run.mergeBit = mergeBit;
-    run.delta = delta;
+shell::Channel computeChannel(const Settings &settings) {
     shell::Channel channel;
-    channel.gamma = gamma;
-    run.channels.push_back(std::move(channel));
-    shell::computeRun(run);
-    return std::move(run.channels.front());
+    channel.gamma = settings.gamma;
+    channel.code = computeTables(settings, channel.tables);
+    return channel;
 }
 
 shell::Rendered formatDownload(const shell::Run &run, const shell::FormatOptions &options) {

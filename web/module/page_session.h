@@ -56,8 +56,7 @@ struct PageResult {
 PageResult computePage(shell::Run run);
 
 // One channel from numbers, for the sweep test against the Linux library.
-shell::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
-                               int32_t mergeBit, int32_t delta);
+shell::Channel computeChannel(const Settings &settings);
 
 // The bytes gclkgamma writes for the format and, as `options` say, --c-name,
 // --c-type and --hex (--format c) or --word-bits and --endian (the memory
