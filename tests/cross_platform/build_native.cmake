@@ -1,6 +1,6 @@
 # Configures and builds a native Linux side in BINARY_DIR: that of the
 # cross-platform table comparison (SOURCE_DIR tests/cross_platform) or that
-# of the web page's tests (web/sweep).
+# of the web page's tests (web/reference).
 #   cmake -DSOURCE_DIR=<source folder> -DBINARY_DIR=<dir> -DGENERATOR=<generator>
 #         -DBUILD_TYPE=<config> -P build_native.cmake
 # The environment's compilers are the host's own: the cross toolchain of the

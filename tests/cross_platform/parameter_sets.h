@@ -5,7 +5,7 @@
  * distributions are involved.  Valid and rejected sets are mixed, and the
  * sets run in one process in this order, so a set whose cutoff stage refuses
  * shows the table left by the set before it.  The web page's native
- * reference (web/sweep/) starts from the same sets. */
+ * reference (web/reference/) starts from the same sets. */
 #ifndef GCLKGAMMA_PARAMETER_SETS_H
 #define GCLKGAMMA_PARAMETER_SETS_H
 

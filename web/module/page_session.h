@@ -55,7 +55,8 @@ struct PageResult {
 
 PageResult computePage(shell::Run run);
 
-// One channel from numbers, for the sweep test against the Linux library.
+// One channel from numbers, for the tables check against the Linux library
+// (tests/tables.mjs).
 shell::Channel computeChannel(int32_t gclk, int32_t frameFre, int32_t refreshFre, float gamma,
                                int32_t mergeBit, int32_t delta);
 

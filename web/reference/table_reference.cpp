@@ -1,7 +1,7 @@
-// The Linux library's tables for the web module's sweep: the parameter sets
-// of the cross-platform table comparison
-// (tests/cross_platform/parameter_sets.h), continued with more pseudo-random
-// sets, each computed natively, one record per set:
+// The Linux library's tables that web/tests/tables.mjs compares the page's
+// WebAssembly module with: the parameter sets of the cross-platform table
+// comparison (tests/cross_platform/parameter_sets.h), continued with more
+// pseudo-random sets, each computed natively, one record per set:
 //
 //   case <index> <gclk> <frame> <refresh> <gamma bits, 8 hex digits> <merge bit> <delta>
 //        <code> <real gray level> <bit depth>
@@ -17,7 +17,7 @@
 // hand out.  The core must agree with the shared library wherever both give
 // an answer, or the program fails.
 //
-// Usage: web_sweep_reference <count of sets> <output file>
+// Usage: web_table_reference <count of sets> <output file>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -57,7 +57,7 @@ int main(int argc, char **argv) {
         }
     }
     if (count < fixedParameterSetCount()) {
-        std::cerr << "usage: web_sweep_reference <count of sets, at least " << fixedParameterSetCount()
+        std::cerr << "usage: web_table_reference <count of sets, at least " << fixedParameterSetCount()
                   << "> <output file>\n";
         return 2;
     }
