@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web page and runs its tests:
 #  - the web preset: the WebAssembly module, the site in build/web/site, and
-#    its test suite: the core's and the report's tests under node, the module
-#    against the Linux library on a sweep of 4000 parameter sets, and its
+#    its test suite: the core's and the report's tests under node, the module's
+#    tables against the Linux library on 4000 parameter sets, and its
 #    downloads against the tool's files on 400 settings, its fields against
 #    the tool's options (the Linux side, the tool included, is built natively
 #    by the suite);
@@ -31,7 +31,7 @@ if ((${#missing[@]})); then
 fi
 
 cmake --workflow --preset web
-# The site's size, and the figures of the sweep and of the downloads check.
+# The site's size, and the figures of the tables, downloads and fields checks.
 ls -l build/web/site
 grep -E 'parameter sets|downloads equal|field texts' build/web/Testing/Temporary/LastTest.log || true
 

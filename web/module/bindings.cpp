@@ -34,7 +34,7 @@
 //                           "refresh_fre" | "frame_fre"), atMost, value}], the nearest
 //                           accepted value of each with the others unchanged.
 //   computeNumbers(gclk, frameFre, refreshFre, gamma, mergeBit, delta)
-//                           one channel from numbers, for the sweep test.
+//                           one channel from numbers, for tests/tables.mjs.
 //
 // Everything is copied into JavaScript values; nothing refers to the module's
 // memory after a call returns.

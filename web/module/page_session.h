@@ -55,7 +55,8 @@ struct PageResult {
 
 PageResult computePage(shell::Run run);
 
-// One channel from numbers, for the sweep test against the Linux library.
+// One channel from numbers, for the tables check against the Linux library
+// (tests/tables.mjs).
 shell::Channel computeChannel(const Settings &settings);
 
 // The bytes gclkgamma writes for the format and, as `options` say, --c-name,

@@ -1,4 +1,4 @@
-/* Runs every parameter set of the sweep through the library's fifteen
+/* Runs every parameter set of parameter_sets.h through the library's fifteen
  * functions, as a host does, and writes what the host gets back: the code
  * and derived values of get_ErrorInfo(), and the result table.  Beside each
  * set it writes the double-precision pow() values of the standard curve as
@@ -6,9 +6,9 @@
  * difference of the C libraries from any other.
  *
  * The same source is built on Linux against the shared library and for
- * Windows against the DLL; compare_sweeps reads both outputs.
+ * Windows against the DLL; compare_tables reads both outputs.
  *
- * Usage: sweep_tables <output file>   (the trace goes to <output file>.trace)
+ * Usage: platform_tables <output file>   (the trace goes to <output file>.trace)
  * Output, one line each, per set:
  *   case <index> <gclk> <frame> <refresh> <gamma bits> <merge bit> <delta>
  *        <code> <real gray level> <bit depth>
@@ -19,7 +19,7 @@
 #include <string.h>
 
 #include "gclkgamma.h"
-#include "sweep_cases.h"
+#include "parameter_sets.h"
 
 enum { kCanaryA = 0x13579BDF, kCanaryB = -0x2468ACE0, kSlack = 8 };
 
@@ -33,7 +33,7 @@ int main(int argc, char **argv) {
     static int first[GCLKGAMMA_TABLE_SIZE + kSlack];
     static int second[GCLKGAMMA_TABLE_SIZE + kSlack];
     static char tracePath[4096];
-    const int cases = sweepCaseCount();
+    const int cases = parameterSetCount();
     uint32_t state = 20240601u;
     FILE *out;
     int index, i, count;
@@ -59,9 +59,9 @@ int main(int argc, char **argv) {
     }
 
     for (index = 0; index < cases; ++index) {
-        SweepCase c;
+        ParameterSet c;
         int code, realGrayLevel, bits;
-        sweepCase(index, &state, &c);
+        parameterSet(index, &state, &c);
 
         setGCLK(c.gclk);
         setFrameFre(c.frame);
@@ -96,7 +96,7 @@ int main(int argc, char **argv) {
         }
 
         fprintf(out, "case %d %d %d %d %08x %d %d %d %d %d\n", index, c.gclk, c.frame, c.refresh,
-                (unsigned)sweepFloatBits(c.gamma), c.mergeBit, c.delta, code, realGrayLevel, bits);
+                (unsigned)bitsOfFloat(c.gamma), c.mergeBit, c.delta, code, realGrayLevel, bits);
         fputs("pow", out);
         for (i = 0; i < GCLKGAMMA_TABLE_SIZE; ++i) {
             const float q = (float)i / 255.0f;

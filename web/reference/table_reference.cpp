@@ -1,6 +1,7 @@
-// The Linux library's tables for the web module's sweep: the parameter sets
-// of the cross-platform sweep (tests/sweep/sweep_cases.h), continued with
-// more pseudo-random sets, each computed natively, one record per set:
+// The Linux library's tables that web/tests/tables.mjs compares the page's
+// WebAssembly module with: the parameter sets of the cross-platform table
+// comparison (tests/cross_platform/parameter_sets.h), continued with more
+// pseudo-random sets, each computed natively, one record per set:
 //
 //   case <index> <gclk> <frame> <refresh> <gamma bits, 8 hex digits> <merge bit> <delta>
 //        <code> <real gray level> <bit depth>
@@ -16,7 +17,7 @@
 // hand out.  The core must agree with the shared library wherever both give
 // an answer, or the program fails.
 //
-// Usage: web_sweep_reference <count of sets> <output file>
+// Usage: web_table_reference <count of sets> <output file>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -28,7 +29,7 @@
 
 #include "gclkgamma.h"
 #include "pipeline/compute.h"
-#include "sweep_cases.h"
+#include "parameter_sets.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ int main(int argc, char **argv) {
             count = 0;
         }
     }
-    if (count < sweepFixedCount()) {
-        std::cerr << "usage: web_sweep_reference <count of sets, at least " << sweepFixedCount()
+    if (count < fixedParameterSetCount()) {
+        std::cerr << "usage: web_table_reference <count of sets, at least " << fixedParameterSetCount()
                   << "> <output file>\n";
         return 2;
     }
@@ -70,8 +71,8 @@ int main(int argc, char **argv) {
     gclkgamma::Tables forced;
     int accepted = 0;
     for (int index = 0; index < count; ++index) {
-        SweepCase c;
-        sweepCase(index, &state, &c);
+        ParameterSet c;
+        parameterSet(index, &state, &c);
 
         gclkgamma_settings s;
         gclkgamma_settings_init(&s);
@@ -99,7 +100,7 @@ int main(int argc, char **argv) {
 
         char gammaBits[16];
         std::snprintf(gammaBits, sizeof gammaBits, "%08x",
-                      static_cast<unsigned>(sweepFloatBits(c.gamma)));
+                      static_cast<unsigned>(bitsOfFloat(c.gamma)));
         out << "case " << index << ' ' << c.gclk << ' ' << c.frame << ' ' << c.refresh << ' '
             << gammaBits << ' ' << c.mergeBit << ' ' << c.delta << ' ' << code << ' '
             << api.real_gray_level << ' ' << api.gray_level_bit << '\n';

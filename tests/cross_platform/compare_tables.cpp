@@ -1,4 +1,4 @@
-// Compares the sweep tables written on two platforms (the Linux shared
+// Compares the tables platform_tables wrote on two platforms (the Linux shared
 // library and the Windows DLL), entry for entry.
 //
 // The tables must be identical, except where the two C libraries' pow()
@@ -15,7 +15,7 @@
 //    own pow() values must also match the core's own standard curve.
 // Any other difference fails.
 //
-// Usage: compare_sweeps <first platform's file> <second platform's file>
+// Usage: compare_tables <first platform's file> <second platform's file>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -36,7 +36,7 @@
 #include "pipeline/optimized_curve.h"
 #include "reference/scan_order.h"
 #include "pipeline/standard_curve.h"
-#include "sweep_cases.h"
+#include "parameter_sets.h"
 
 namespace {
 
@@ -47,14 +47,14 @@ constexpr int kEntries = gclkgamma::kInputCodes;
 
 struct Record {
     int index = 0;
-    SweepCase params{};
+    ParameterSet params{};
     uint32_t gammaBits = 0;
     int code = 0, realGrayLevel = 0, bits = 0;
     std::vector<double> powValues;
     Table table;
 };
 
-std::optional<std::vector<Record>> readSweep(const char *path) {
+std::optional<std::vector<Record>> readTables(const char *path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::cerr << "cannot read " << path << "\n";
@@ -71,7 +71,7 @@ std::optional<std::vector<Record>> readSweep(const char *path) {
             break;
         }
         r.gammaBits = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
-        r.params.gamma = sweepFloatFromBits(r.gammaBits);
+        r.params.gamma = floatFromBits(r.gammaBits);
         if (!(in >> word) || word != "pow") break;
         for (int i = 0; i < kEntries && in >> hex; ++i) {
             const uint64_t bits = std::stoull(hex, nullptr, 16);
@@ -188,7 +188,7 @@ struct Outcome {
 
 // Compares two platforms' records of the same sets, in order; writes each
 // accepted boundary entry and each difference to `log`.
-Outcome compareSweeps(const std::vector<Record> &first, const std::vector<Record> &second,
+Outcome compareTables(const std::vector<Record> &first, const std::vector<Record> &second,
                       std::ostream &log) {
     Outcome outcome;
     Replay replayFirst, replaySecond;
@@ -313,9 +313,9 @@ bool selfCheck(const Record &set) {
     Record edited = set;
     edited.table[100] = gclkgamma::wrapAdd(edited.table[100], 4);
 
-    const Outcome accepted = compareSweeps(base, {boundary}, log);
-    const Outcome notBoundary = compareSweeps(base, {shifted}, log);
-    const Outcome notPow = compareSweeps(base, {edited}, log);
+    const Outcome accepted = compareTables(base, {boundary}, log);
+    const Outcome notBoundary = compareTables(base, {shifted}, log);
+    const Outcome notPow = compareTables(base, {edited}, log);
     const bool ok = set.realGrayLevel == 16384 && boundary.table != set.table &&
                     accepted.failures == 0 && accepted.boundaryEntries == 1 &&
                     notBoundary.failures > 0 && notPow.failures > 0;
@@ -329,29 +329,29 @@ bool selfCheck(const Record &set) {
 
 int main(int argc, char **argv) {
     if (argc != 3) {
-        std::cerr << "usage: " << argv[0] << " <first sweep file> <second sweep file>\n";
+        std::cerr << "usage: " << argv[0] << " <first tables file> <second tables file>\n";
         return 2;
     }
-    const auto first = readSweep(argv[1]);
-    const auto second = readSweep(argv[2]);
+    const auto first = readTables(argv[1]);
+    const auto second = readTables(argv[2]);
     if (!first || !second) return 1;
-    const std::size_t expectedSets = static_cast<std::size_t>(sweepCaseCount());
+    const std::size_t expectedSets = static_cast<std::size_t>(parameterSetCount());
     if (first->size() != expectedSets || second->size() != expectedSets) {
         std::cerr << "expected " << expectedSets << " parameter sets, found " << first->size()
                   << " and " << second->size() << "\n";
         return 1;
     }
-    // Both programs ran the sweep's sets, in its order.
+    // Both programs ran the parameter sets of parameter_sets.h, in order.
     uint32_t state = 20240601u;
     for (std::size_t n = 0; n < expectedSets; ++n) {
-        SweepCase expected;
-        sweepCase(static_cast<int>(n), &state, &expected);
+        ParameterSet expected;
+        parameterSet(static_cast<int>(n), &state, &expected);
         for (const Record *r : {&(*first)[n], &(*second)[n]}) {
             if (r->index != static_cast<int>(n) || r->params.gclk != expected.gclk ||
                 r->params.frame != expected.frame || r->params.refresh != expected.refresh ||
-                r->gammaBits != sweepFloatBits(expected.gamma) ||
+                r->gammaBits != bitsOfFloat(expected.gamma) ||
                 r->params.mergeBit != expected.mergeBit || r->params.delta != expected.delta) {
-                std::cerr << "set " << n << ": the files do not hold the sweep's parameter sets\n";
+                std::cerr << "set " << n << ": the files do not hold the expected parameter sets\n";
                 return 1;
             }
         }
@@ -378,7 +378,7 @@ int main(int argc, char **argv) {
         }
     }
 
-    const Outcome outcome = compareSweeps(*first, *second, std::cout);
+    const Outcome outcome = compareTables(*first, *second, std::cout);
     failures += outcome.failures;
     std::cout << expectedSets << " parameter sets: " << outcome.identical << " identical, "
               << outcome.boundarySets << " differing only through " << outcome.boundaryEntries

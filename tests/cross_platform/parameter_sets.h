@@ -1,12 +1,13 @@
-/* The parameter sets of the cross-platform sweep, generated the same way by
- * every program that includes this header (C or C++, any platform): a fixed
- * list of cases that matter, then pseudo-random sets from a 32-bit linear
- * congruential generator, so that no library's random distributions are
- * involved.  Valid and rejected sets are mixed, and the sets run in one
- * process in this order, so a set whose cutoff stage refuses shows the table
- * left by the set before it. */
-#ifndef GCLKGAMMA_SWEEP_CASES_H
-#define GCLKGAMMA_SWEEP_CASES_H
+/* The parameter sets of the cross-platform table comparison, generated the
+ * same way by every program that includes this header (C or C++, any
+ * platform): a fixed list of cases that matter, then pseudo-random sets from
+ * a 32-bit linear congruential generator, so that no library's random
+ * distributions are involved.  Valid and rejected sets are mixed, and the
+ * sets run in one process in this order, so a set whose cutoff stage refuses
+ * shows the table left by the set before it.  The web page's native
+ * reference (web/reference/) starts from the same sets. */
+#ifndef GCLKGAMMA_PARAMETER_SETS_H
+#define GCLKGAMMA_PARAMETER_SETS_H
 
 #include <stdint.h>
 #include <string.h>
@@ -18,17 +19,17 @@ typedef struct {
     float gamma;
     int mergeBit;
     int delta;
-} SweepCase;
+} ParameterSet;
 
-enum { kSweepRandomCases = 1500 };
+enum { kRandomParameterSets = 1500 };
 
-static inline float sweepFloatFromBits(uint32_t bits) {
+static inline float floatFromBits(uint32_t bits) {
     float f;
     memcpy(&f, &bits, sizeof f);
     return f;
 }
 
-static inline uint32_t sweepFloatBits(float f) {
+static inline uint32_t bitsOfFloat(float f) {
     uint32_t bits;
     memcpy(&bits, &f, sizeof bits);
     return bits;
@@ -37,7 +38,7 @@ static inline uint32_t sweepFloatBits(float f) {
 /* The cases named here: the standard-curve cases whose single-precision
  * steps decide an entry (2.8 at 16384 and 8191), the example panels, the
  * edges of validation and of the real gray level, and deltas that wrap. */
-static inline int sweepFixedCase(int index, SweepCase *c) {
+static inline int fixedParameterSet(int index, ParameterSet *c) {
     static const struct {
         int gclk, frame, refresh;
         uint32_t gammaBits;
@@ -70,28 +71,28 @@ static inline int sweepFixedCase(int index, SweepCase *c) {
     c->gclk = fixed[index].gclk;
     c->frame = fixed[index].frame;
     c->refresh = fixed[index].refresh;
-    c->gamma = sweepFloatFromBits(fixed[index].gammaBits);
+    c->gamma = floatFromBits(fixed[index].gammaBits);
     c->mergeBit = fixed[index].mergeBit;
     c->delta = fixed[index].delta;
     return 1;
 }
 
-static inline int sweepFixedCount(void) {
-    SweepCase c;
+static inline int fixedParameterSetCount(void) {
+    ParameterSet c;
     int n = 0;
-    while (sweepFixedCase(n, &c)) ++n;
+    while (fixedParameterSet(n, &c)) ++n;
     return n;
 }
 
-static inline int sweepCaseCount(void) { return sweepFixedCount() + kSweepRandomCases; }
+static inline int parameterSetCount(void) { return fixedParameterSetCount() + kRandomParameterSets; }
 
-static inline uint32_t sweepNext(uint32_t *state) {
+static inline uint32_t nextRandom(uint32_t *state) {
     *state = *state * 1664525u + 1013904223u;
     return *state >> 8; /* the low bits of this generator repeat quickly */
 }
 
 /* Fills the cases in order; call with index 0, 1, 2, ... and one state. */
-static inline void sweepCase(int index, uint32_t *state, SweepCase *c) {
+static inline void parameterSet(int index, uint32_t *state, ParameterSet *c) {
     static const int frames[] = {1, 24, 30, 50, 60, 75, 100, 120, 144, 240};
     static const uint32_t namedGammas[] = {
         0x400ccccdu /* 2.2 */, 0x40333333u /* 2.8 */, 0x40400000u /* 3.0 */,
@@ -99,46 +100,46 @@ static inline void sweepCase(int index, uint32_t *state, SweepCase *c) {
         0x3f000000u /* 0.5 */, 0x40c00000u /* 6.0 */};
     uint32_t r;
     int k;
-    if (sweepFixedCase(index, c)) return;
+    if (fixedParameterSet(index, c)) return;
 
-    r = sweepNext(state);
+    r = nextRandom(state);
     if (r % 8 == 0) {
-        c->gamma = sweepFloatFromBits(namedGammas[sweepNext(state) % 8]);
+        c->gamma = floatFromBits(namedGammas[nextRandom(state) % 8]);
     } else if (r % 8 == 1) {
-        c->gamma = 0.2f + (float)(sweepNext(state) % 70001) / 10000.0f; /* 0.2 .. 7.2 */
+        c->gamma = 0.2f + (float)(nextRandom(state) % 70001) / 10000.0f; /* 0.2 .. 7.2 */
     } else {
-        c->gamma = 1.0f + (float)(sweepNext(state) % 400001) / 100000.0f; /* 1 .. 5 */
+        c->gamma = 1.0f + (float)(nextRandom(state) % 400001) / 100000.0f; /* 1 .. 5 */
     }
 
-    r = sweepNext(state);
+    r = nextRandom(state);
     if (r % 10 == 0) {
         /* A real gray level that is a power of two: 2^10 .. 2^16. */
         c->frame = 1;
         c->refresh = 1;
-        c->gclk = (1 << (10 + (int)(sweepNext(state) % 7))) + 1;
+        c->gclk = (1 << (10 + (int)(nextRandom(state) % 7))) + 1;
     } else {
         /* A real gray level of about 2^e, e mostly 9 .. 16 (every bit
          * depth), sometimes 3 .. 8 (too small) or 17 (too large). */
-        const uint32_t e = r % 16 == 1 ? 3 + sweepNext(state) % 6
+        const uint32_t e = r % 16 == 1 ? 3 + nextRandom(state) % 6
                          : r % 16 == 2 ? 17
-                                       : 9 + sweepNext(state) % 8;
-        const uint32_t target = (1u << e) + sweepNext(state) % (1u << e);
-        c->frame = frames[sweepNext(state) % 10];
-        k = 1 + (int)(sweepNext(state) % 64);
+                                       : 9 + nextRandom(state) % 8;
+        const uint32_t target = (1u << e) + nextRandom(state) % (1u << e);
+        c->frame = frames[nextRandom(state) % 10];
+        k = 1 + (int)(nextRandom(state) % 64);
         c->refresh = c->frame * k;
         c->gclk = 1 + (int)(target / (uint32_t)k);
         if (r % 23 == 1) c->frame = 0;
     }
 
-    c->mergeBit = (int)(sweepNext(state) % 7) - 1; /* -1 .. 5 */
-    r = sweepNext(state);
+    c->mergeBit = (int)(nextRandom(state) % 7) - 1; /* -1 .. 5 */
+    r = nextRandom(state);
     if (r % 4 != 0) {
         c->delta = 0;
     } else if (r % 40 == 4) {
-        c->delta = 2147483647 - (int)(sweepNext(state) % 1000);
+        c->delta = 2147483647 - (int)(nextRandom(state) % 1000);
     } else {
-        c->delta = (int)(sweepNext(state) % 401) - 200;
+        c->delta = (int)(nextRandom(state) % 401) - 200;
     }
 }
 
-#endif /* GCLKGAMMA_SWEEP_CASES_H */
+#endif /* GCLKGAMMA_PARAMETER_SETS_H */

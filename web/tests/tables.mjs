@@ -1,10 +1,10 @@
 // The page's WebAssembly module against the Linux library, entry for entry:
-// reads the records web_sweep_reference wrote (code, derived values and the
+// reads the records web_table_reference wrote (code, derived values and the
 // four tables of each parameter set, "Compute anyway" tables for rejected
 // sets), computes every set with the module's computeNumbers, and fails on
 // the first few differences, naming the set.
 //
-//   node tests/sweep.mjs --module DIR/gclkgamma_web.mjs --reference FILE
+//   node tests/tables.mjs --module DIR/gclkgamma_web.mjs --reference FILE
 import { readFileSync } from 'node:fs';
 
 import { argument, loadModule } from './node_check.mjs';

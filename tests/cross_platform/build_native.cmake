@@ -1,5 +1,7 @@
-# Configures and builds the native Linux side of the sweep in BINARY_DIR.
-#   cmake -DSOURCE_DIR=<tests/sweep> -DBINARY_DIR=<dir> -DGENERATOR=<generator>
+# Configures and builds a native Linux side in BINARY_DIR: that of the
+# cross-platform table comparison (SOURCE_DIR tests/cross_platform) or that
+# of the web page's tests (web/reference).
+#   cmake -DSOURCE_DIR=<source folder> -DBINARY_DIR=<dir> -DGENERATOR=<generator>
 #         -DBUILD_TYPE=<config> -P build_native.cmake
 # The environment's compilers are the host's own: the cross toolchain of the
 # calling build is not passed on.
@@ -9,9 +11,9 @@ execute_process(
           -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DGCLKGAMMA_WERROR=ON
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "configuring the native sweep build failed")
+  message(FATAL_ERROR "configuring the native build in ${BINARY_DIR} failed")
 endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY_DIR}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "building the native sweep programs failed")
+  message(FATAL_ERROR "building the native programs in ${BINARY_DIR} failed")
 endif()
