@@ -27,7 +27,7 @@ cp -r /usr/include/fmt /usr/include/nlohmann "$work/include/"
 export NODE_PATH=/usr/share/nodejs
 em++ -std=c++20 -O2 -ffp-contract=off -Wall -Wextra -Wpedantic -Werror \
   -DFMT_HEADER_ONLY -DGCLKGAMMA_STATIC -Isrc -Iinclude -isystem "$work/include" \
-  src/pipeline/*.cpp src/shell/formats.cpp src/shell/memory_formats.cpp src/shell/run.cpp src/shell/summary.cpp \
+  src/pipeline/*.cpp src/shell/format_names.cpp src/shell/formats.cpp src/shell/memory_formats.cpp src/shell/run.cpp src/shell/summary.cpp \
   src/shell/table_figures.cpp tests/tool/wasm/report_main.cpp \
   -sNODERAWFS=1 -o "$work/report_main.js"
 

@@ -3,6 +3,7 @@
 // formats with one and three channels.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -292,6 +293,42 @@ TEST(ReportRender, CNames) {
         EXPECT_EQ(problem.substr(0, std::string(c.problem).size()), c.problem) << c.name;
         EXPECT_EQ(problem.empty(), std::string(c.problem).empty()) << c.name;
     }
+}
+
+// The names and extensions every shell reads: each name reads back as its
+// value, each format but the text table has an extension that chooses it (in
+// any case), and an unknown extension is refused with the lists.
+TEST(ReportFormats, NamesAndExtensionsReadBack) {
+    for (const Format format : kFormats) {
+        EXPECT_EQ(formatNamed(formatName(format)), format);
+        const std::string_view extension = formatExtension(format);
+        if (format == Format::kTable) {
+            EXPECT_EQ(extension, "");
+            continue;
+        }
+        ASSERT_FALSE(extension.empty()) << formatName(format);
+        EXPECT_EQ(formatForExtension(extension), format);
+        std::string upper(extension);
+        for (char &c : upper) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        EXPECT_EQ(formatForExtension(upper), format);
+    }
+    for (const CType type : kCTypes) {
+        EXPECT_EQ(cTypeNamed(cTypeName(type)), type);
+    }
+    for (const Endian endian : kEndians) {
+        EXPECT_EQ(endianNamed(endianName(endian)), endian);
+    }
+    EXPECT_EQ(formatNamed("Csv"), std::nullopt);
+    EXPECT_EQ(formatForExtension(".dat"), std::nullopt);
+    EXPECT_EQ(formatForExtension(""), std::nullopt);
+    EXPECT_EQ(formatExtension(Format::kC), ".h");
+    EXPECT_EQ(formatExtension(Format::kIhex), ".hex");
+    EXPECT_EQ(unknownExtensionText(".dat", "--format"),
+              "the extension .dat names no format; give --format (table, csv, json, c, values, "
+              "mem, coe, mif, ihex, bin, vhdl) or an extension of one (.csv .json .h .hpp .hh "
+              ".hxx .c .cc .cpp .txt .mem .coe .mif .hex .ihex .bin .vhd .vhdl)");
 }
 
 TEST(ReportFormats, ThreeChannelShapes) {

@@ -15,16 +15,13 @@ from . import _gclkgamma as _native
 # when no format is given (no extension: the table format; any other
 # extension is refused, as the tool refuses it).
 FORMATS: tuple[str, ...] = tuple(_native.FORMATS)
-EXTENSIONS = {".csv": "csv", ".json": "json", ".h": "c", ".hpp": "c", ".hh": "c", ".hxx": "c",
-              ".c": "c", ".cc": "c", ".cpp": "c", ".txt": "values", ".mem": "mem",
-              ".coe": "coe", ".mif": "mif", ".hex": "ihex", ".ihex": "ihex", ".bin": "bin",
-              ".vhd": "vhdl", ".vhdl": "vhdl"}
-C_TYPES = ("int32_t", "uint16_t", "uint32_t")
+EXTENSIONS: dict[str, str] = dict(_native.EXTENSIONS)
+C_TYPES: tuple[str, ...] = tuple(_native.C_TYPES)
 DEFAULT_C_NAME = "gclkgamma_table"
 # The formats that hold the result table as memory words (word_bits applies),
 # and those of them that lay the words out as bytes (endian applies).
-MEMORY_FORMATS = ("mem", "coe", "mif", "ihex", "bin", "vhdl")
-BYTE_FORMATS = ("ihex", "bin")
+MEMORY_FORMATS: tuple[str, ...] = tuple(_native.MEMORY_FORMATS)
+BYTE_FORMATS: tuple[str, ...] = tuple(_native.BYTE_FORMATS)
 
 # The options that only some formats take, with the tool's defaults.
 _C_OPTIONS = {"name": DEFAULT_C_NAME, "c_type": "int32_t", "hex": False}
@@ -44,9 +41,7 @@ def format_for_path(path: Any) -> str:
         return "table"
     chosen = EXTENSIONS.get(extension.lower())
     if chosen is None:
-        raise ValueError(
-            f"{_path_text(path)}: the extension {extension} names no format; give format= "
-            f"({', '.join(FORMATS)}) or an extension of one ({' '.join(EXTENSIONS)})")
+        raise ValueError(f"{_path_text(path)}: {_native.unknown_extension_text(extension, 'format=')}")
     return chosen
 
 

@@ -331,14 +331,9 @@ py::tuple computeRows(const SettingsArray &settings, const GammaArray &gammas, s
 
 namespace shell = gclkgamma::shell;
 
-// Every format of the tool's --format, by the name formatName() gives it.
-constexpr shell::Format kFormats[] = {
-    shell::Format::kTable, shell::Format::kCsv, shell::Format::kJson, shell::Format::kC,
-    shell::Format::kValues, shell::Format::kMem, shell::Format::kCoe, shell::Format::kMif,
-    shell::Format::kIhex, shell::Format::kBin, shell::Format::kVhdl};
-constexpr shell::CType kCTypes[] = {shell::CType::kInt32, shell::CType::kUint16,
-                                     shell::CType::kUint32};
-constexpr shell::Endian kEndians[] = {shell::Endian::kLittle, shell::Endian::kBig};
+using shell::kCTypes;
+using shell::kEndians;
+using shell::kFormats;
 
 template <typename T, std::size_t N, typename Name>
 T choose(const T (&choices)[N], const std::string &text, Name name, const char *what) {
@@ -352,12 +347,26 @@ T choose(const T (&choices)[N], const std::string &text, Name name, const char *
     throw py::value_error(std::string(what) + ": '" + text + "' is not one of " + names);
 }
 
-py::list formatNames() {
+// The names of the formats `keep` keeps, in the tool's order.
+py::list formatNames(bool (*keep)(shell::Format)) {
     py::list names;
     for (const shell::Format format : kFormats) {
-        names.append(std::string(shell::formatName(format)));
+        if (keep == nullptr || keep(format)) {
+            names.append(std::string(shell::formatName(format)));
+        }
     }
     return names;
+}
+
+// The extensions that choose a format, with the format's name, in the
+// tool's order (a dict keeps it).
+py::dict formatExtensions() {
+    py::dict extensions;
+    for (const shell::FormatExtension &entry : shell::kFormatExtensions) {
+        extensions[py::str(std::string(entry.extension))] =
+            std::string(shell::formatName(entry.format));
+    }
+    return extensions;
 }
 
 // render(gclk, double_fre, frame_fre, refresh_fre, gammas, merge_bit, delta,
@@ -605,7 +614,18 @@ PYBIND11_MODULE(_gclkgamma, m) {
           py::arg("out_of_range"), "A sweep's rows as the tool's sweep writes them.");
     m.def("write_file", &writeFile, py::arg("path"), py::arg("data"),
           "Writes `data` to `path` with the tool's file writer.");
-    m.attr("FORMATS") = formatNames();
+    m.attr("FORMATS") = formatNames(nullptr);
+    m.attr("MEMORY_FORMATS") = formatNames(shell::isMemoryFormat);
+    py::list cTypes;
+    for (const shell::CType type : kCTypes) {
+        cTypes.append(std::string(shell::cTypeName(type)));
+    }
+    m.attr("C_TYPES") = cTypes;
+    m.attr("BYTE_FORMATS") = formatNames(shell::isByteFormat);
+    m.attr("EXTENSIONS") = formatExtensions();
+    m.def("unknown_extension_text", &shell::unknownExtensionText, py::arg("extension"),
+          py::arg("format_option"),
+          "Why an extension chooses no format, in the tool's words, naming format_option");
     m.def("advise_text", &adviseText, py::arg("frame_fres"), py::arg("scan_lines"),
           py::arg("max_gclk_mhz"), py::arg("min_refresh"), py::arg("max_refresh"),
           py::arg("refresh_step"), py::arg("gclk"), py::arg("merge_bit"), py::arg("delta"),

@@ -187,32 +187,6 @@ std::string wordProblem(const Run &run, const FormatOptions &options) {
 
 }  // namespace
 
-std::string_view formatName(Format format) {
-    switch (format) {
-    case Format::kCsv: return "csv";
-    case Format::kJson: return "json";
-    case Format::kC: return "c";
-    case Format::kValues: return "values";
-    case Format::kMem: return "mem";
-    case Format::kCoe: return "coe";
-    case Format::kMif: return "mif";
-    case Format::kIhex: return "ihex";
-    case Format::kBin: return "bin";
-    case Format::kVhdl: return "vhdl";
-    case Format::kTable: break;
-    }
-    return "table";
-}
-
-std::string_view cTypeName(CType type) {
-    switch (type) {
-    case CType::kUint16: return "uint16_t";
-    case CType::kUint32: return "uint32_t";
-    case CType::kInt32: break;
-    }
-    return "int32_t";
-}
-
 std::string formatTable(const Run &run) {
     std::string out = settingsLine(run) + "\n" + derivedLine(run) + "\n";
     out += rejectedLines(run, "{}rejected by the library (code {}), computed anyway with --force\n");

@@ -133,8 +133,6 @@ bool isMemoryFormat(Format format) {
 
 bool isByteFormat(Format format) { return format == Format::kIhex || format == Format::kBin; }
 
-std::string_view endianName(Endian endian) { return endian == Endian::kBig ? "big" : "little"; }
-
 std::string formatMem(const Run &run, const FormatOptions &options) {
     std::string out = commentBlock(headerLines(run, options, addressLayout(run, options)), "//");
     for (std::size_t i = 0; i < run.channels.size(); ++i) {

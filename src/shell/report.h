@@ -136,11 +136,53 @@ enum class CType { kInt32, kUint16, kUint32 };
 // The byte order of a word in the byte-image formats (ihex, bin).
 enum class Endian { kLittle, kBig };
 
+// Every value of each, in the order the tool lists them.
+inline constexpr Format kFormats[] = {Format::kTable, Format::kCsv, Format::kJson, Format::kC,
+                                      Format::kValues, Format::kMem, Format::kCoe, Format::kMif,
+                                      Format::kIhex, Format::kBin, Format::kVhdl};
+inline constexpr CType kCTypes[] = {CType::kInt32, CType::kUint16, CType::kUint32};
+inline constexpr Endian kEndians[] = {Endian::kLittle, Endian::kBig};
+
 // "table", "csv", "json", "c", "values", "mem", "coe", "mif", "ihex", "bin",
 // "vhdl"; "int32_t", "uint16_t", "uint32_t"; "little", "big".
 std::string_view formatName(Format format);
 std::string_view cTypeName(CType type);
 std::string_view endianName(Endian endian);
+
+// The value a name (exactly as the functions above write it) stands for.
+std::optional<Format> formatNamed(std::string_view name);
+std::optional<CType> cTypeNamed(std::string_view name);
+std::optional<Endian> endianNamed(std::string_view name);
+
+// The extensions that choose a format for a file named without one (the
+// tool's -o, the module's write()), lower case with their dot, in the order
+// the tool lists them: .csv .json .h .hpp .hh .hxx .c .cc .cpp .txt .mem
+// .coe .mif .hex .ihex .bin .vhd .vhdl.  A name without an extension gets the
+// text table.
+struct FormatExtension {
+    std::string_view extension;
+    Format format;
+};
+inline constexpr FormatExtension kFormatExtensions[] = {
+    {".csv", Format::kCsv},   {".json", Format::kJson}, {".h", Format::kC},
+    {".hpp", Format::kC},     {".hh", Format::kC},      {".hxx", Format::kC},
+    {".c", Format::kC},       {".cc", Format::kC},      {".cpp", Format::kC},
+    {".txt", Format::kValues}, {".mem", Format::kMem},  {".coe", Format::kCoe},
+    {".mif", Format::kMif},   {".hex", Format::kIhex},  {".ihex", Format::kIhex},
+    {".bin", Format::kBin},   {".vhd", Format::kVhdl},  {".vhdl", Format::kVhdl}};
+
+// The format an extension (with its dot, in any case) chooses, if any.
+std::optional<Format> formatForExtension(std::string_view extension);
+// The extension a file of `format` is named with: the first of
+// kFormatExtensions that chooses it (".h", ".txt", ".hex", ".vhd"); "" for
+// the text table.
+std::string_view formatExtension(Format format);
+// Why a file name's extension chooses no format, in the words every shell
+// uses, naming the way to give one (the tool's "--format", the module's
+// "format="):
+//   "the extension .dat names no format; give --format (table, csv, json, c,
+//    values, mem, coe, mif, ihex, bin, vhdl) or an extension of one (.csv ...)"
+std::string unknownExtensionText(std::string_view extension, std::string_view formatOption);
 
 // The formats that hold the result table as memory words for a block RAM or a
 // flash image (mem, coe, mif, ihex, bin, vhdl): --word-bits applies to them.

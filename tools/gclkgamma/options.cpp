@@ -168,6 +168,16 @@ CLI::Option *addInt32(CLI::App &app, const std::string &name, int32_t &target,
                      });
 }
 
+// The words of `values` as a choice's map.
+template <typename T, std::size_t N, typename NameOf>
+std::map<std::string, T> choicesOf(const T (&values)[N], NameOf nameOf) {
+    std::map<std::string, T> choices;
+    for (const T value : values) {
+        choices.emplace(std::string(nameOf(value)), value);
+    }
+    return choices;
+}
+
 // A word option: the text must be one of the map's keys.
 template <typename T>
 CLI::Option *addChoice(CLI::App &app, const std::string &name, T &target,
@@ -201,29 +211,6 @@ std::string lowerExtension(const std::filesystem::path &path) {
         c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return ext;
-}
-
-constexpr const char *kFormatNames = "table, csv, json, c, values, mem, coe, mif, ihex, bin, vhdl";
-constexpr const char *kFormatExtensions =
-    ".csv .json .h .hpp .hh .hxx .c .cc .cpp .txt .mem .coe .mif .hex .ihex .bin .vhd .vhdl";
-
-std::optional<shell::Format> formatForExtension(const std::filesystem::path &path) {
-    static const std::map<std::string, shell::Format> kByExtension{
-        {".csv", shell::Format::kCsv},   {".json", shell::Format::kJson},
-        {".h", shell::Format::kC},       {".c", shell::Format::kC},
-        {".hpp", shell::Format::kC},     {".hh", shell::Format::kC},
-        {".hxx", shell::Format::kC},     {".cc", shell::Format::kC},
-        {".cpp", shell::Format::kC},
-        {".txt", shell::Format::kValues}, {".mem", shell::Format::kMem},
-        {".coe", shell::Format::kCoe},   {".mif", shell::Format::kMif},
-        {".hex", shell::Format::kIhex},  {".ihex", shell::Format::kIhex},
-        {".bin", shell::Format::kBin},   {".vhd", shell::Format::kVhdl},
-        {".vhdl", shell::Format::kVhdl}};
-    const auto found = kByExtension.find(lowerExtension(path));
-    if (found == kByExtension.end()) {
-        return std::nullopt;
-    }
-    return found->second;
 }
 
 Destination destinationOf(const std::string &text) {
@@ -337,19 +324,9 @@ void addCurveOptions(CLI::App &app, RunOptions &options) {
 void addOutputOptions(CLI::App &app, RunOptions &options, RunTexts &texts, RunGiven &given) {
     const std::string output = "Output";
     shell::FormatOptions &format = options.format;
-    given.format = addChoice<shell::Format>(app, "--format", format.format,
-                                             {{"table", shell::Format::kTable},
-                                              {"csv", shell::Format::kCsv},
-                                              {"json", shell::Format::kJson},
-                                              {"c", shell::Format::kC},
-                                              {"values", shell::Format::kValues},
-                                              {"mem", shell::Format::kMem},
-                                              {"coe", shell::Format::kCoe},
-                                              {"mif", shell::Format::kMif},
-                                              {"ihex", shell::Format::kIhex},
-                                              {"bin", shell::Format::kBin},
-                                              {"vhdl", shell::Format::kVhdl}},
-                                             help::kFormat, "FORMAT")
+    given.format = addChoice(app, "--format", format.format,
+                             choicesOf(shell::kFormats, shell::formatName), help::kFormat,
+                             "FORMAT")
                        ->group(output);
     given.output = app.add_option("-o,--output", texts.output, help::kOutput)
                        ->type_name("FILE")
@@ -360,20 +337,16 @@ void addOutputOptions(CLI::App &app, RunOptions &options, RunTexts &texts, RunGi
                                 return shell::cNameProblem(text);
                             })
                       ->group(output);
-    given.cType = addChoice<shell::CType>(app, "--c-type", format.cType,
-                                           {{"int32_t", shell::CType::kInt32},
-                                            {"uint16_t", shell::CType::kUint16},
-                                            {"uint32_t", shell::CType::kUint32}},
-                                           help::kCType, "TYPE")
+    given.cType = addChoice(app, "--c-type", format.cType,
+                            choicesOf(shell::kCTypes, shell::cTypeName), help::kCType, "TYPE")
                       ->group(output);
     given.hex = app.add_flag("--hex", format.hex, help::kHex)->group(output);
     given.wordBits = addChoice<int>(app, "--word-bits", format.wordBits, {{"16", 16}, {"32", 32}},
                                     help::kWordBits, "16|32")
                          ->group(output);
-    given.endian = addChoice<shell::Endian>(
-                       app, "--endian", format.endian,
-                       {{"little", shell::Endian::kLittle}, {"big", shell::Endian::kBig}},
-                       help::kEndian, "little|big")
+    given.endian = addChoice(app, "--endian", format.endian,
+                             choicesOf(shell::kEndians, shell::endianName), help::kEndian,
+                             "little|big")
                        ->group(output);
     given.plot = app.add_option("--plot", texts.plot, help::kPlot)
                      ->type_name("FILE.svg")
@@ -415,12 +388,11 @@ std::string resolveRunOutput(const RunGiven &given, const RunTexts &texts, RunOp
         return {};
     }
     const std::string ext = lowerExtension(*options.output.file);
-    if (const auto byExtension = formatForExtension(*options.output.file)) {
+    if (const auto byExtension = shell::formatForExtension(ext)) {
         options.format.format = *byExtension;
     } else if (!ext.empty()) {
-        return "-o " + options.output.file->string() + ": the extension " + ext +
-               " names no format; give --format (" + kFormatNames + ") or an extension of one (" +
-               kFormatExtensions + ")";
+        return "-o " + options.output.file->string() + ": " +
+               shell::unknownExtensionText(ext, "--format");
     }
     return {};
 }

@@ -17,10 +17,12 @@
 //                           "big"} for the memory files (--word-bits, --endian;
 //                           default 16, little); each may be left out.  {text} with
 //                           the bytes gclkgamma writes for the same settings with
-//                           --force, {bytes} as a Uint8Array for "bin", or {error}
-//                           with the tool's reason when it writes none (an empty
-//                           result table, a name it refuses, a type or a word that
-//                           cannot hold an entry).
+//                           --force, {bytes} as a Uint8Array for "bin", each with
+//                           {extension}, the file name's extension without its dot
+//                           ("csv", "h", "hex", "vhd"); or {error} with the tool's
+//                           reason when it writes none (an empty result table, a
+//                           name it refuses, a type or a word that cannot hold an
+//                           entry).
 //   advise(limits)          limits: {frameFre, scanLines, maxGclkMhz, minRefresh,
 //                           maxRefresh, refreshStep, gclk, mergeBit, delta, gamma,
 //                           darkCodes, top, lineOverhead} as strings, the tool's advise
@@ -159,7 +161,7 @@ val download(val input, std::string kind, val options) {
             format.cName = name;
         }
         if (const std::string type = field(options, "cType"); !type.empty()) {
-            const std::optional<shell::CType> chosen = cTypeNamed(type);
+            const std::optional<shell::CType> chosen = shell::cTypeNamed(type);
             if (!chosen) {
                 return errorValue("--c-type: '" + type + "' is not one of int32_t, uint16_t, uint32_t");
             }
@@ -173,7 +175,7 @@ val download(val input, std::string kind, val options) {
             format.wordBits = bits.as<int>();
         }
         if (const std::string order = field(options, "endian"); !order.empty()) {
-            const std::optional<shell::Endian> chosen = endianNamed(order);
+            const std::optional<shell::Endian> chosen = shell::endianNamed(order);
             if (!chosen) {
                 return errorValue("--endian: '" + order + "' is not one of little, big");
             }
@@ -192,6 +194,8 @@ val download(val input, std::string kind, val options) {
         return errorValue(rendered.error);
     }
     val out = val::object();
+    // The file's extension without its dot, as the tool's -o chooses the format by it.
+    out.set("extension", std::string(shell::formatExtension(format.format).substr(1)));
     if (format.format == shell::Format::kBin) {
         // A copy of the raw bytes: a JavaScript string would be decoded as UTF-8.
         out.set("bytes", val::global("Uint8Array").new_(emscripten::typed_memory_view(

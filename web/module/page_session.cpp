@@ -129,37 +129,8 @@ shell::Rendered formatDownload(const shell::Run &run, const shell::FormatOptions
 
 std::optional<shell::Format> downloadFormat(const std::string &name) {
     // Every format of the tool but the aligned table, which is for reading.
-    static constexpr shell::Format kDownloads[] = {
-        shell::Format::kCsv, shell::Format::kJson, shell::Format::kC,    shell::Format::kValues,
-        shell::Format::kMem, shell::Format::kCoe,  shell::Format::kMif,  shell::Format::kIhex,
-        shell::Format::kBin, shell::Format::kVhdl};
-    for (const shell::Format format : kDownloads) {
-        if (shell::formatName(format) == name) {
-            return format;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<shell::CType> cTypeNamed(const std::string &name) {
-    static constexpr shell::CType kTypes[] = {shell::CType::kInt32, shell::CType::kUint16,
-                                               shell::CType::kUint32};
-    for (const shell::CType type : kTypes) {
-        if (shell::cTypeName(type) == name) {
-            return type;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<shell::Endian> endianNamed(const std::string &name) {
-    static constexpr shell::Endian kOrders[] = {shell::Endian::kLittle, shell::Endian::kBig};
-    for (const shell::Endian order : kOrders) {
-        if (shell::endianName(order) == name) {
-            return order;
-        }
-    }
-    return std::nullopt;
+    const std::optional<shell::Format> format = shell::formatNamed(name);
+    return format == shell::Format::kTable ? std::nullopt : format;
 }
 
 }  // namespace gclkgamma::web

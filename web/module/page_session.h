@@ -70,10 +70,4 @@ shell::Rendered formatDownload(const shell::Run &run, const shell::FormatOptions
 // download.
 std::optional<shell::Format> downloadFormat(const std::string &name);
 
-// The element type whose name is `name` ("int32_t", "uint16_t", "uint32_t").
-std::optional<shell::CType> cTypeNamed(const std::string &name);
-
-// The byte order whose name is `name` ("little", "big").
-std::optional<shell::Endian> endianNamed(const std::string &name);
-
 }  // namespace gclkgamma::web

@@ -23,17 +23,17 @@ let linkProblems = [];  // what the tool would refuse in the link, until a field
 // (and, for ihex and bin, the byte order) apply, and the button stands with
 // those choices.
 const downloads = [
-  { kind: 'csv', label: 'Download CSV', extension: 'csv', type: 'text/csv' },
-  { kind: 'json', label: 'Download JSON', extension: 'json', type: 'application/json' },
-  { kind: 'values', label: 'Download values', extension: 'txt', type: 'text/plain' },
-  { kind: 'c', label: 'Download C header', extension: 'h', type: 'text/x-c', cOptions: true },
-  { kind: 'mem', label: 'Download Verilog mem', extension: 'mem', type: 'text/plain', memory: true },
-  { kind: 'coe', label: 'Download Xilinx COE', extension: 'coe', type: 'text/plain', memory: true },
-  { kind: 'mif', label: 'Download Intel MIF', extension: 'mif', type: 'text/plain', memory: true },
-  { kind: 'ihex', label: 'Download Intel HEX', extension: 'hex', type: 'text/plain', memory: true },
-  { kind: 'bin', label: 'Download binary', extension: 'bin', type: 'application/octet-stream',
+  { kind: 'csv', label: 'Download CSV', type: 'text/csv' },
+  { kind: 'json', label: 'Download JSON', type: 'application/json' },
+  { kind: 'values', label: 'Download values', type: 'text/plain' },
+  { kind: 'c', label: 'Download C header', type: 'text/x-c', cOptions: true },
+  { kind: 'mem', label: 'Download Verilog mem', type: 'text/plain', memory: true },
+  { kind: 'coe', label: 'Download Xilinx COE', type: 'text/plain', memory: true },
+  { kind: 'mif', label: 'Download Intel MIF', type: 'text/plain', memory: true },
+  { kind: 'ihex', label: 'Download Intel HEX', type: 'text/plain', memory: true },
+  { kind: 'bin', label: 'Download binary', type: 'application/octet-stream',
     memory: true },
-  { kind: 'vhdl', label: 'Download VHDL package', extension: 'vhd', type: 'text/x-vhdl',
+  { kind: 'vhdl', label: 'Download VHDL package', type: 'text/x-vhdl',
     memory: true },
 ];
 
@@ -347,7 +347,7 @@ function download(d) {
   const url = URL.createObjectURL(new Blob([answer.bytes ?? answer.text], { type: d.type }));
   const a = document.createElement('a');
   a.href = url;
-  a.download = downloadName(state, d.extension, d.cOptions ? options.cType : '');
+  a.download = downloadName(state, answer.extension, d.cOptions ? options.cType : '');
   document.body.append(a);
   a.click();
   a.remove();
