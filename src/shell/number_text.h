@@ -14,6 +14,9 @@ namespace gclkgamma::shell {
 // Every reader below takes a number with blanks (spaces, tabs) around it, as
 // people type them and spreadsheets write them: " 512" is 512.
 
+// The blanks: a space or a tab.
+constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
 // The text without the blanks at either end.
 std::string_view trimBlanks(std::string_view text);
 

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kEnd = std::char_traits<char>::eof();
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Splits one record (without its line end) into fields: blanks around a
 // field are dropped, a quoted field is taken between its quotes with ""

@@ -13,16 +13,7 @@ namespace {
 
 using shell::parseSingle;
 
-std::string trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
-}
+std::string trimmed(std::string_view text) { return std::string(shell::trimBlanks(text)); }
 
 struct Int32Field {
     const char *key;
