@@ -246,14 +246,7 @@ void floorBench(benchmark::State &state, Depth depth, int32_t mergeBit, int32_t 
 // computation and the copy into the caller's structure.
 void apiBench(benchmark::State &state, Depth depth, int32_t mergeBit, float gamma) {
     const gclkgamma::Settings s = settingsFor(depth.realGrayLevel, mergeBit, 0, gamma);
-    gclkgamma_settings settings;
-    gclkgamma_settings_init(&settings);
-    settings.gclk = s.gclk;
-    settings.frame_fre = s.frameFre;
-    settings.refresh_fre = s.refreshFre;
-    settings.gamma = s.gamma;
-    settings.merge_bit = s.mergeBit;
-    settings.delta = s.delta;
+    const gclkgamma_settings settings = gclkgamma::testing::toCSettings(s);
     gclkgamma_tables tables;
     if (gclkgamma_compute(&settings, &tables) != 0 ||
         tables.real_gray_level != depth.realGrayLevel || tables.gray_level_bit != depth.bits) {

@@ -24,17 +24,7 @@ using gclkgamma::GammaCorrection;
 using gclkgamma::Settings;
 using gclkgamma::Table;
 
-gclkgamma_settings toC(const Settings &s) {
-    gclkgamma_settings c;
-    gclkgamma_settings_init(&c);
-    c.gclk = s.gclk;
-    c.frame_fre = s.frameFre;
-    c.refresh_fre = s.refreshFre;
-    c.gamma = s.gamma;
-    c.merge_bit = s.mergeBit;
-    c.delta = s.delta;
-    return c;
-}
+using gclkgamma::testing::toCSettings;
 
 Table tableOf(const int (&values)[GCLKGAMMA_TABLE_SIZE]) {
     return Table(std::begin(values), std::end(values));
@@ -127,7 +117,7 @@ TEST(ThreadSafeApi, MatchesTheFifteenFunctionsOfAFreshProcess) {
     int accepted = 0;
     for (int i = 0; i < 600; ++i) {
         const Settings s = randomSettings(rng);
-        const gclkgamma_settings c = toC(s);
+        const gclkgamma_settings c = toCSettings(s);
         gclkgamma_tables t;
         std::memset(&t, 0x5a, sizeof t);  // every field must be written
         const int code = gclkgamma_compute(&c, &t);
@@ -155,7 +145,7 @@ TEST(ThreadSafeApi, RejectedSettingsGiveDerivedValuesAndZeroedTables) {
         {{65536, 1, 32768, 3.0f, 0, 0}, GCLKGAMMA_ERR_GRAY_LEVEL, 2147483647, 16},
     };
     for (const auto &c : cases) {
-        const gclkgamma_settings in = toC(c.settings);
+        const gclkgamma_settings in = toCSettings(c.settings);
         gclkgamma_tables t;
         std::memset(&t, 0x5a, sizeof t);
         EXPECT_EQ(gclkgamma_compute(&in, &t), c.code);
@@ -232,7 +222,7 @@ TEST(ThreadSafeApi, EightThreadsAtOnceGiveTheSingleThreadedTables) {
     std::mt19937 rng(99);
     std::vector<gclkgamma_settings> inputs;
     for (int i = 0; i < kThreads * kPerThread; ++i) {
-        inputs.push_back(toC(randomSettings(rng)));
+        inputs.push_back(toCSettings(randomSettings(rng)));
     }
     std::vector<gclkgamma_tables> expected(inputs.size());
     std::vector<int> expectedCodes(inputs.size());

@@ -84,6 +84,19 @@ inline GammaCorrection validatedContext(const Settings &settings) {
     return g;
 }
 
+// `settings` as the thread-safe C call takes them.
+inline gclkgamma_settings toCSettings(const Settings &settings) {
+    gclkgamma_settings c;
+    gclkgamma_settings_init(&c);
+    c.gclk = settings.gclk;
+    c.frame_fre = settings.frameFre;
+    c.refresh_fre = settings.refreshFre;
+    c.gamma = settings.gamma;
+    c.merge_bit = settings.mergeBit;
+    c.delta = settings.delta;
+    return c;
+}
+
 // The six setters of the C interface with `settings`.
 inline void setLibraryParameters(const Settings &settings) {
     setGCLK(settings.gclk);
