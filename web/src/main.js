@@ -115,16 +115,23 @@ function setText(id, text) {
   $(id).textContent = text;
 }
 
-function renderStatus(state, result) {
+// Empties the status box, gives it `className`, and returns what adds a
+// paragraph to it (with an optional class of its own).
+function clearStatus(className) {
   const status = $('status');
-  status.className = 'status';
+  status.className = className;
   status.replaceChildren();
-  const line = (text, cls) => {
+  return (text, cls) => {
     const p = document.createElement('p');
     p.textContent = text;
     if (cls) p.className = cls;
     status.append(p);
   };
+}
+
+function renderStatus(state, result) {
+  const status = $('status');
+  const line = clearStatus('status');
   if (result.errors.length > 0) {
     status.classList.add('error');
     for (const e of result.errors) line(e.message);
@@ -262,15 +269,7 @@ function clearResults() {
 
 // The link's problems, as a usage error of the tool: nothing is computed.
 function renderLinkProblems() {
-  const status = $('status');
-  status.className = 'status error';
-  status.replaceChildren();
-  const line = (text, cls) => {
-    const p = document.createElement('p');
-    p.textContent = text;
-    if (cls) p.className = cls;
-    status.append(p);
-  };
+  const line = clearStatus('status error');
   line('The link cannot be read as the tool would read these options:');
   for (const problem of linkProblems) line(problem, 'detail');
   line('Correct the link, or change any field to compute from the fields as they are.', 'detail');
