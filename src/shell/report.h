@@ -16,8 +16,8 @@
 //     if (!out.ok) { ... out.error ... } else { ... out.text ... }
 //     for (const std::string &w : gclkgamma::shell::warnings(run)) { ... }
 //
-// All texts are ASCII (the plot's entities aside, which live in the tool) and
-// end every line with '\n'.  Messages carry no program-name prefix: the tool
+// All texts are ASCII and end every line with '\n'.  The SVG plot of a run is
+// in plot_svg.h.  Messages carry no program-name prefix: the tool
 // adds "gclkgamma: ", the page shows them as they are.
 #pragma once
 

@@ -11,8 +11,8 @@ option(GCLKGAMMA_REPORT_FMT_HEADER_ONLY "Compile the report's use of fmt header-
 set(GCLKGAMMA_REPORT_INCLUDE_DIRS "" CACHE STRING
     "Directories with the fmt/ and nlohmann/ headers, when their CMake packages are not found")
 
-set(_report_sources shell/advice.cpp shell/format_names.cpp shell/formats.cpp shell/memory_formats.cpp shell/run.cpp shell/summary.cpp
-                    shell/sweep_rows.cpp)
+set(_report_sources shell/advice.cpp shell/format_names.cpp shell/formats.cpp shell/memory_formats.cpp
+                    shell/plot_svg.cpp shell/run.cpp shell/summary.cpp shell/sweep_rows.cpp)
 if(GCLKGAMMA_REPORT_INCLUDE_DIRS)
   target_sources(gclkgamma_shell PRIVATE ${_report_sources})
   target_include_directories(gclkgamma_shell SYSTEM PUBLIC ${GCLKGAMMA_REPORT_INCLUDE_DIRS})

@@ -19,7 +19,7 @@
 #include "diagnostics/diagnostic_dump.h"
 #include "files/careful_file.h"
 #include "options.h"
-#include "plot.h"
+#include "shell/plot_svg.h"
 #include "shell/report.h"
 #include "sweep.h"
 
@@ -187,8 +187,9 @@ int runOnce(RunOptions &options) {
         }
     }
     if (options.plot) {
-        const YAxis axis = options.plotLog ? YAxis::kLogarithmic : YAxis::kLinear;
-        if (auto error = files.add(*options.plot, renderPlot(run, axis))) {
+        const shell::YAxis axis =
+            options.plotLog ? shell::YAxis::kLogarithmic : shell::YAxis::kLinear;
+        if (auto error = files.add(*options.plot, shell::renderPlot(run, axis))) {
             fail(*error);
             return kExitFailed;
         }

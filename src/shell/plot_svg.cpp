@@ -1,4 +1,4 @@
-#include "plot.h"
+#include "shell/plot_svg.h"
 
 #include <fmt/format.h>
 
@@ -12,7 +12,7 @@
 
 #include "shell/table_figures.h"
 
-namespace gclkgamma::tool {
+namespace gclkgamma::shell {
 namespace {
 
 constexpr double kWidth = 880;
@@ -183,7 +183,7 @@ struct Curve {
 // The curves of a run: for one channel the result, the ideal law over the
 // 16-bit range and the law in gray-level counts; for three channels each
 // channel's result and ideal law in its colour.
-std::vector<Curve> curvesOf(const shell::Run &run) {
+std::vector<Curve> curvesOf(const Run &run) {
     std::vector<Curve> curves;
     const Tables &first = run.channels.front().tables;
     // The cutoff stage spreads the real gray level's R + 1 counts over all
@@ -192,7 +192,7 @@ std::vector<Curve> curvesOf(const shell::Run &run) {
     // the result, tops out at L * 2^(16 - bits) instead.
     const double countsTop = first.realGrayLevel * std::ldexp(1.0, 16 - first.grayLevelBit);
     if (!run.threeChannels()) {
-        const shell::Channel &channel = run.channels.front();
+        const Channel &channel = run.channels.front();
         const Table &result = channel.tables.result;
         const std::string resultLabel =
             result.empty() ? std::string("result table: empty (the cutoff stage refused)")
@@ -210,22 +210,22 @@ std::vector<Curve> curvesOf(const shell::Run &run) {
         return curves;
     }
     for (std::size_t i = 0; i < run.channels.size(); ++i) {
-        const shell::Channel &channel = run.channels[i];
+        const Channel &channel = run.channels[i];
         curves.push_back({idealCurve(channel.gamma, 65536.0), kChannelColours[i], "1.2", "7 4",
                           false,
-                          fmt::format("{} ideal 65536&#183;(i/255)^{}", shell::channelName(run, i),
-                                      shell::formatSingle(channel.gamma)),
+                          fmt::format("{} ideal 65536&#183;(i/255)^{}", channelName(run, i),
+                                      formatSingle(channel.gamma)),
                           static_cast<int>(3 + i)});
     }
     for (std::size_t i = 0; i < run.channels.size(); ++i) {
-        const shell::Channel &channel = run.channels[i];
+        const Channel &channel = run.channels[i];
         const Table &result = channel.tables.result;
         const std::string label =
             result.empty()
                 ? fmt::format("{} result table: empty (the cutoff stage refused)",
-                              shell::channelName(run, i))
+                              channelName(run, i))
                 : fmt::format("{} result table, gamma {} ({} distinct levels)",
-                              shell::channelName(run, i), shell::formatSingle(channel.gamma),
+                              channelName(run, i), formatSingle(channel.gamma),
                               analyzeTable(result).distinctLevels);
         curves.push_back(
             {resultCurve(result), kChannelColours[i], "1.6", "", true, escapeXml(label),
@@ -346,9 +346,9 @@ std::string axesSection(YAxis axis) {
 
 // The limits of a 16-bit register, 0 and 65535, drawn where some result
 // entry lies beyond them: the warning's "outside 0..65535" made visible.
-std::string limitsSection(const shell::Run &run, const YScale &scale) {
+std::string limitsSection(const Run &run, const YScale &scale) {
     bool outside = false;
-    for (const shell::Channel &channel : run.channels) {
+    for (const Channel &channel : run.channels) {
         for (const int32_t entry : channel.tables.result) {
             outside = outside || entry < 0 || entry > 65535;
         }
@@ -480,11 +480,11 @@ std::string legendSection(const std::vector<Curve> &curves, const YScale &scale,
 
 }  // namespace
 
-std::string renderPlot(const shell::Run &run, YAxis axis) {
+std::string renderPlot(const Run &run, YAxis axis) {
     const std::vector<Curve> curves = curvesOf(run);
     const YScale scale = scaleFor(curves, axis);
     const Tables &first = run.channels.front().tables;
-    const std::string title = "Gamma table: " + shell::settingsLine(run);
+    const std::string title = "Gamma table: " + settingsLine(run);
     const int shift = 16 - first.grayLevelBit;
     const std::string subtitle = fmt::format(
         "real gray level {}, bit depth {}, result = cutoff &#215; {}; {} y axis",
@@ -494,4 +494,4 @@ std::string renderPlot(const shell::Run &run, YAxis axis) {
            limitsSection(run, scale) + curvesSection(curves, scale) + legendSection(curves, scale, axis) + "</svg>\n";
 }
 
-}  // namespace gclkgamma::tool
+}  // namespace gclkgamma::shell

@@ -11,13 +11,13 @@
 
 #include "shell/report.h"
 
-namespace gclkgamma::tool {
+namespace gclkgamma::shell {
 
 enum class YAxis { kLinear, kLogarithmic };
 
 // A self-contained SVG 1.1 document for a run with one or three channels.
 // Entries that a logarithmic axis cannot show (zero or negative) are left out
 // of the curves there.
-std::string renderPlot(const shell::Run &run, YAxis axis);
+std::string renderPlot(const Run &run, YAxis axis);
 
-}  // namespace gclkgamma::tool
+}  // namespace gclkgamma::shell
